@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
+
+namespace
+{
+    int removeEntry (const char* path, const struct stat*, int, struct FTW*)
+    {
+        return ::remove (path);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    // Isolate before JUCE reads any special folder: HOME is read on every call.
+    char tmpl[] = "/tmp/kestrune-test-XXXXXX";
+    const char* home = ::mkdtemp (tmpl);
+
+    if (home == nullptr)
+        return 2;
+
+    const std::string common = std::string (home) + "/common";
+    ::setenv ("HOME", home, 1);
+    ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return result;
+}
