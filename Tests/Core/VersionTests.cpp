@@ -10,6 +10,7 @@ struct VersionCase
     const char* a;
     const char* b;
     bool newer;
+    friend std::ostream& operator<< (std::ostream& os, const VersionCase& c) { return os << '"' << c.a << "\" vs \"" << c.b << '"'; }
 };
 
 class IsNewerVersion : public ::testing::TestWithParam<VersionCase> {};
@@ -45,6 +46,7 @@ struct OlderCase
     const char* a;
     const char* b;
     bool older;
+    friend std::ostream& operator<< (std::ostream& os, const OlderCase& c) { return os << '"' << c.a << "\" vs \"" << c.b << '"'; }
 };
 
 class IsOlderVersion : public ::testing::TestWithParam<OlderCase> {};
