@@ -17,6 +17,7 @@ namespace
 KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdater* updater)
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr),
+      presetManager (*this, updater, &toastManager),
       presetUpdater (updater)
 {
 }
@@ -40,14 +41,120 @@ bool KestruneProcessor::acceptsMidi() const            { return false; }
 bool KestruneProcessor::producesMidi() const           { return false; }
 bool KestruneProcessor::isMidiEffect() const           { return false; }
 
-// One program and no state until the preset and state services exist.
-int KestruneProcessor::getNumPrograms()                                       { return 1; }
-int KestruneProcessor::getCurrentProgram()                                    { return 0; }
-void KestruneProcessor::setCurrentProgram (int)                               {}
-const juce::String KestruneProcessor::getProgramName (int)                    { return {}; }
-void KestruneProcessor::changeProgramName (int, const juce::String&)          {}
-void KestruneProcessor::getStateInformation (juce::MemoryBlock&)              {}
-void KestruneProcessor::setStateInformation (const void*, int)                {}
+//==============================================================================
+int KestruneProcessor::getNumPrograms()
+{
+    return presetManager.getPresetList (false).numPresets;
+}
+
+int KestruneProcessor::getCurrentProgram()
+{
+    return presetManager.getCurrentPresetIndex();
+}
+
+void KestruneProcessor::setCurrentProgram (int index)
+{
+    // Hosts often send a program change right after restoring a project; it must
+    // not overwrite the state just restored. Unsigned arithmetic keeps this right
+    // across the wrap of the millisecond counter.
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (now - lastStateRestoreTime.load() < 1000u)
+        return;
+
+    presetManager.loadPreset (index);
+}
+
+const juce::String KestruneProcessor::getProgramName (int index)
+{
+    return presetManager.getPresetByIndex (index).name;
+}
+
+void KestruneProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void KestruneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (! parameters.state.isValid())
+        return;
+
+    aboutToSaveState (false, false);
+
+    // The name and version go onto the copy only: the live tree belongs to the
+    // message thread, and this runs on whichever thread the host saves from. The
+    // live tree always carries "version", so the attribute order is unchanged.
+    auto copy = parameters.copyState();
+    copy.setProperty ("PresetName", presetManager.getCurrentPreset().name, nullptr);
+    copy.setProperty ("version", JucePlugin_VersionString, nullptr);
+
+    if (auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destData);
+
+    stateSaved (false, false);
+}
+
+namespace
+{
+    // The binary block of copyXmlToBinary: magic "VC2!", the text length, the text
+    // and a zero byte. Read like getXmlFromBinary, but without reading past the
+    // data when the last character is cut, and refusing text that is not UTF-8.
+    std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magic = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (length <= 0)
+            return {};
+
+        const auto textSize = (size_t) juce::jmin (sizeInBytes - 8, length);
+        juce::MemoryBlock text (juce::addBytesToPointer (data, 8), textSize);
+        text.append ("\0", 1);
+
+        const auto* utf8 = static_cast<const char*> (text.getData());
+
+        if (! juce::CharPointer_UTF8::isValidString (utf8, (int) textSize))
+            return {};
+
+        return KestruneProcessor::parseStateXml (juce::String::fromUTF8 (utf8, (int) textSize));
+    }
+}
+
+void KestruneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    // Every call, also a rejected one, holds off program changes for a while.
+    lastStateRestoreTime = juce::Time::getMillisecondCounter();
+
+    auto xml = readStateBlock (data, sizeInBytes);
+
+    if (xml == nullptr || ! normaliseStateRoot (*xml))
+        return;
+
+    aboutToLoadState (false, false);
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (presetUpdater != nullptr)
+        presetUpdater->update (tree);
+
+    replaceInvalidParameterValues (tree);
+
+    // The name belongs to the saved block, not to the live state.
+    const auto presetName = tree.getProperty ("PresetName").toString();
+    tree.removeProperty ("PresetName", nullptr);
+
+    parameters.replaceState (tree);
+    presetManager.setCurrentPresetByName (presetName);
+
+    stateLoaded (false, false);
+}
 
 bool KestruneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -75,7 +182,162 @@ void KestruneProcessor::initialiseState()
     parameters.state = juce::ValueTree (juce::Identifier (getStateType()));
     parameters.state.setProperty ("version", JucePlugin_VersionString, nullptr);
 
+    presetManager.storeInitialPatch();
+    const auto presetList = presetManager.getPresetList (true);
+
+    // Missing factory presets: the start-up error toast goes here, on presetList.
+    juce::ignoreUnused (presetList);
+
     notifyAllParameters();
+}
+
+//==============================================================================
+namespace
+{
+    // Deep enough for any state; far below what exhausts a host thread's stack.
+    constexpr int maximumXmlNesting = 128;
+
+    // Counts element nesting without parsing. Comments and CDATA sections are not
+    // skipped, so a '<' inside them may count too: that only ever errs towards
+    // refusing something absurd.
+    bool nestsDeeperThan (const juce::String& text, int limit)
+    {
+        int depth = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (p.getAndAdvance() != '<')
+                continue;
+
+            const auto next = *p;
+
+            if (next == '/')
+            {
+                --depth;
+                continue;
+            }
+
+            if (next == '!' || next == '?')
+                continue;
+
+            if (++depth > limit)
+                return true;
+
+            juce::juce_wchar quote = 0, previous = 0;
+
+            while (! p.isEmpty())
+            {
+                const auto c = p.getAndAdvance();
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+
+        return false;
+    }
+
+    bool isFiniteNumber (const juce::var& value)
+    {
+        if (value.isInt() || value.isInt64() || value.isBool())
+            return true;
+
+        if (value.isDouble())
+            return std::isfinite ((double) value);
+
+        if (! value.isString())
+            return false;
+
+        // A plain decimal number: sign, digits with at most one point, exponent.
+        const auto text = value.toString().trim();
+        auto p = text.getCharPointer();
+        int digits = 0;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        while (p.isDigit()) { ++p; ++digits; }
+
+        if (*p == '.')
+        {
+            ++p;
+            while (p.isDigit()) { ++p; ++digits; }
+        }
+
+        if (digits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            if (! p.isDigit())
+                return false;
+
+            while (p.isDigit())
+                ++p;
+        }
+
+        return p.isEmpty() && std::isfinite (text.getDoubleValue());
+    }
+}
+
+std::unique_ptr<juce::XmlElement> KestruneProcessor::parseStateXml (const juce::String& text)
+{
+    // The parser expands entities declared in a DTD recursively and without limit;
+    // no state or preset of ours ever has one.
+    if (text.containsIgnoreCase ("<!DOCTYPE") || nestsDeeperThan (text, maximumXmlNesting))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+bool KestruneProcessor::normaliseStateRoot (juce::XmlElement& xml)
+{
+    const auto type = getStateType();
+    auto tag = xml.getTagName().toLowerCase();
+
+    if (tag == type + "state")
+        tag = type;
+
+    xml.setTagName (tag);
+    return tag == type;
+}
+
+void KestruneProcessor::replaceInvalidParameterValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+            continue;
+
+        if (isFiniteNumber (child.getProperty ("value")))
+            continue;
+
+        // Keep the parameter as it is; an id we do not know is left to JUCE, which
+        // ignores it.
+        if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", current->load(), nullptr);
+    }
 }
 
 void KestruneProcessor::notifyAllParameters()

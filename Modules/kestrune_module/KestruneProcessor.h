@@ -4,7 +4,9 @@
 
 #include <atomic>
 
+#include "PresetManager.h"
 #include "PresetUpdater.h"
+#include "ToastManager.h"
 
 namespace kestrune
 {
@@ -53,7 +55,22 @@ public:
     /** The state type: the product name lower-cased without spaces. */
     static juce::String getStateType();
 
+    /** Parses a state or preset text. Refuses documents with a DTD and absurdly deep
+        nesting, which the XML parser would follow until the stack runs out. */
+    static std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
+
+    /** Lower-cases the root tag and renames the old "<product>state" root; true when
+        the root then names this product's state. */
+    static bool normaliseStateRoot (juce::XmlElement& xml);
+
+    /** Gives every "PARAM" child of a tree about to replace the state whose "value"
+        is not a finite number the parameter's present value instead, so a damaged
+        state or preset can never put NaN or infinity into a parameter. */
+    void replaceInvalidParameterValues (juce::ValueTree& tree);
+
     juce::AudioProcessorValueTreeState parameters;
+    PresetManager presetManager;
+    ToastManager toastManager;
 
 protected:
     KestruneProcessor (const BusesProperties& buses, PresetUpdater* updater);
