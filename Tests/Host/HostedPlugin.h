@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kestrune::test
+{
+
+/** Loads the built plug-in the way a workstation does: through JUCE's hosting
+    classes, from the bundle the build produced. */
+struct HostedPlugin
+{
+    enum class Format { vst3, lv2 };
+
+    static std::unique_ptr<juce::AudioPluginInstance> load (Format format, juce::String& error,
+                                                            double sampleRate = 48000.0, int blockSize = 512);
+
+    static const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
+};
+
+} // namespace kestrune::test

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: a release tree, then the same tests built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests
+# under ThreadSanitizer. Stops at the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash Tools/install-deps.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$PWD/Tests/Support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/Tests/Support/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/Tests/Support/tsan.supp"
+
+configure () {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+}
+
+echo "== Release build and tests"
+configure build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=address,undefined
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ -d Tests/Concurrency ]; then
+    echo "== ThreadSanitizer concurrency tests"
+    configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=thread
+    cmake --build build-tsan --target ConcurrencyTests -j"$jobs"
+    ctest --test-dir build-tsan --output-on-failure -L Concurrency
+fi
+
+if [ -x Tools/jalv-smoke.sh ]; then
+    echo "== Real-time run in an independent LV2 host"
+    bash Tools/jalv-smoke.sh build
+fi
