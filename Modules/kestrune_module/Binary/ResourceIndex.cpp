@@ -1,0 +1,132 @@
+#include "ResourceIndex.h"
+
+#include <cstdint>
+
+namespace kestrune::ResourceIndex
+{
+
+namespace
+{
+    // Arrays rather than literals, so that their addresses are theirs alone: the
+    // linker may merge equal string literals from other files, which would make
+    // getSourceFileName find a text that was not taken from the list.
+    constexpr char chevronleft_svgName[] = "chevronleft_svg";
+    constexpr char chevronright_svgName[] = "chevronright_svg";
+    constexpr char cog_svgName[] = "cog_svg";
+    constexpr char poweroff_svgName[] = "poweroff_svg";
+    constexpr char question_svgName[] = "question_svg";
+    constexpr char save_svgName[] = "save_svg";
+    constexpr char syncalt_svgName[] = "syncalt_svg";
+    constexpr char headphones_svgName[] = "headphones_svg";
+    constexpr char wavesquaresolid_svgName[] = "wavesquaresolid_svg";
+    constexpr char pause_svgName[] = "pause_svg";
+    constexpr char shuffle_svgName[] = "shuffle_svg";
+    constexpr char arrowssplit_svgName[] = "arrowssplit_svg";
+    constexpr char NunitoBold_ttfName[] = "NunitoBold_ttf";
+    constexpr char NunitoSemiBold_ttfName[] = "NunitoSemiBold_ttf";
+    constexpr char Default_jsonName[] = "Default_json";
+    constexpr char Light_jsonName[] = "Light_json";
+    constexpr char Neon_jsonName[] = "Neon_json";
+
+    // 32-bit: hash * 31 + each byte taken as a signed 8-bit value, whatever the
+    // signedness of char on the platform.
+    constexpr std::uint32_t hashName (const char* name)
+    {
+        std::uint32_t hash = 0;
+
+        for (; *name != 0; ++name)
+            hash = hash * 31u + static_cast<std::uint32_t> (static_cast<std::int32_t> (static_cast<std::int8_t> (*name)));
+
+        return hash;
+    }
+}
+
+const char* const namedResourceList[namedResourceCount] =
+{
+    chevronleft_svgName,
+    chevronright_svgName,
+    cog_svgName,
+    poweroff_svgName,
+    question_svgName,
+    save_svgName,
+    syncalt_svgName,
+    headphones_svgName,
+    wavesquaresolid_svgName,
+    pause_svgName,
+    shuffle_svgName,
+    arrowssplit_svgName,
+    NunitoBold_ttfName,
+    NunitoSemiBold_ttfName,
+    Default_jsonName,
+    Light_jsonName,
+    Neon_jsonName,
+};
+
+const char* const sourceFileNameList[namedResourceCount] =
+{
+    "chevron-left.svg",
+    "chevron-right.svg",
+    "cog.svg",
+    "power-off.svg",
+    "question.svg",
+    "save.svg",
+    "sync-alt.svg",
+    "headphones.svg",
+    "wave-square-solid.svg",
+    "pause.svg",
+    "shuffle.svg",
+    "arrows-split.svg",
+    "Nunito-Bold.ttf",
+    "Nunito-SemiBold.ttf",
+    "Default.json",
+    "Light.json",
+    "Neon.json",
+};
+
+const char* findResource (const char* resourceName, int& dataSizeInBytes)
+{
+    dataSizeInBytes = 0;
+
+    if (resourceName == nullptr || *resourceName == 0)
+        return nullptr;
+
+    // The case labels are computed at compile time; two names with one hash
+    // would not compile.
+    switch (hashName (resourceName))
+    {
+        case hashName (chevronleft_svgName): dataSizeInBytes = chevronleft_svgSize; return chevronleft_svg;
+        case hashName (chevronright_svgName): dataSizeInBytes = chevronright_svgSize; return chevronright_svg;
+        case hashName (cog_svgName): dataSizeInBytes = cog_svgSize; return cog_svg;
+        case hashName (poweroff_svgName): dataSizeInBytes = poweroff_svgSize; return poweroff_svg;
+        case hashName (question_svgName): dataSizeInBytes = question_svgSize; return question_svg;
+        case hashName (save_svgName): dataSizeInBytes = save_svgSize; return save_svg;
+        case hashName (syncalt_svgName): dataSizeInBytes = syncalt_svgSize; return syncalt_svg;
+        case hashName (headphones_svgName): dataSizeInBytes = headphones_svgSize; return headphones_svg;
+        case hashName (wavesquaresolid_svgName): dataSizeInBytes = wavesquaresolid_svgSize; return wavesquaresolid_svg;
+        case hashName (pause_svgName): dataSizeInBytes = pause_svgSize; return pause_svg;
+        case hashName (shuffle_svgName): dataSizeInBytes = shuffle_svgSize; return shuffle_svg;
+        case hashName (arrowssplit_svgName): dataSizeInBytes = arrowssplit_svgSize; return arrowssplit_svg;
+        case hashName (NunitoBold_ttfName): dataSizeInBytes = NunitoBold_ttfSize; return NunitoBold_ttf;
+        case hashName (NunitoSemiBold_ttfName): dataSizeInBytes = NunitoSemiBold_ttfSize; return NunitoSemiBold_ttf;
+        case hashName (Default_jsonName): dataSizeInBytes = Default_jsonSize; return Default_json;
+        case hashName (Light_jsonName): dataSizeInBytes = Light_jsonSize; return Light_json;
+        case hashName (Neon_jsonName): dataSizeInBytes = Neon_jsonSize; return Neon_json;
+        default: break;
+    }
+
+    return nullptr;
+}
+
+const char* getSourceFileName (const char* resourceNameFromList)
+{
+    if (resourceNameFromList == nullptr)
+        return nullptr;
+
+    for (int i = 0; i < namedResourceCount; ++i)
+        if (namedResourceList[i] == resourceNameFromList)
+            return sourceFileNameList[i];
+
+    return nullptr;
+}
+
+} // namespace kestrune::ResourceIndex
