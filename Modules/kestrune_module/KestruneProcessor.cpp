@@ -303,9 +303,9 @@ namespace
 
 std::unique_ptr<juce::XmlElement> KestruneProcessor::parseStateXml (const juce::String& text)
 {
-    // The parser expands entities declared in a DTD recursively and without limit;
-    // no state or preset of ours ever has one.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || nestsDeeperThan (text, maximumXmlNesting))
+    // The parser descends one call per element level; a hostile file nested a few
+    // hundred thousand levels deep would exhaust the stack of the host's thread.
+    if (nestsDeeperThan (text, maximumXmlNesting))
         return {};
 
     return juce::parseXML (text);
