@@ -1,5 +1,16 @@
 #include "VorleAudioProcessor.h"
 
+#include <cmath>
+#include <type_traits>
+
+// The filters must round exactly where the direct-form-I formula says, so no
+// fused multiply-add may merge a product into the following sum.
+#if defined(__clang__)
+ #pragma clang fp contract(off)
+#elif defined(__GNUC__)
+ #pragma GCC optimize ("fp-contract=off")
+#endif
+
 namespace
 {
     // A balance shown as a whole percentage towards one side, or "C" at the centre.
@@ -67,6 +78,13 @@ VorleAudioProcessor::VorleAudioProcessor()
     addProductParameter ("midsidetilt", "Mid/Side Tilt", {}, linearRange (-3.0f, 3.0f), 0.0f, midSideTiltText);
 
     initialiseState();
+
+    enableValue      = parameters.getRawParameterValue ("enable");
+    tiltModeValue    = parameters.getRawParameterValue ("tiltmode");
+    midSideModeValue = parameters.getRawParameterValue ("midsidemode");
+    tiltGainValue    = parameters.getRawParameterValue ("tiltgain");
+    midSideTiltValue = parameters.getRawParameterValue ("midsidetilt");
+    masterGainValue  = parameters.getRawParameterValue ("mastergain");
 }
 
 VorleAudioProcessor::~VorleAudioProcessor()
@@ -93,7 +111,6 @@ void VorleAudioProcessor::addProductParameter (const juce::String& id, const juc
 }
 
 //==============================================================================
-void VorleAudioProcessor::prepareToPlay (double, int) {}
 void VorleAudioProcessor::releaseResources() {}
 double VorleAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 
@@ -117,9 +134,390 @@ bool VorleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 }
 
 //==============================================================================
-// Audio passes through unchanged until the signal path is in place.
-void VorleAudioProcessor::process (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-void VorleAudioProcessor::parameterChanged (const juce::String&, float) {}
+namespace
+{
+    constexpr double qPerSlope = 0.0060710678118;
+    constexpr double minimumQ = 0.1;
+
+    // One section's coefficients and history in locals for the length of a block,
+    // so the compiler keeps them in registers instead of reloading the fields.
+    struct Section
+    {
+        explicit Section (const BiquadFilter& f) noexcept
+            : b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2),
+              x1 (f.x1), x2 (f.x2), y1 (f.y1), y2 (f.y2) {}
+
+        void storeHistory (BiquadFilter& f) const noexcept
+        {
+            f.x1 = x1; f.x2 = x2; f.y1 = y1; f.y2 = y2;
+        }
+
+        float run (float sample) noexcept
+        {
+            const auto x = (double) sample;
+            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = x;
+            y2 = y1; y1 = y;
+            return (float) y;
+        }
+
+        double b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    };
+
+    using Double2 = double __attribute__ ((vector_size (16)));
+    using Float2 = float __attribute__ ((vector_size (8)));
+
+    // The left and the right section as the two lanes of one vector: the same
+    // operations in the same order as Section, done for both channels at once.
+    struct SectionPair
+    {
+        SectionPair (const BiquadFilter& l, const BiquadFilter& r) noexcept
+            : b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 }, a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 },
+              x1 { l.x1, r.x1 }, x2 { l.x2, r.x2 }, y1 { l.y1, r.y1 }, y2 { l.y2, r.y2 } {}
+
+        void storeHistory (BiquadFilter& l, BiquadFilter& r) const noexcept
+        {
+            l.x1 = x1[0]; l.x2 = x2[0]; l.y1 = y1[0]; l.y2 = y2[0];
+            r.x1 = x1[1]; r.x2 = x2[1]; r.y1 = y1[1]; r.y2 = y2[1];
+        }
+
+        Float2 run (Float2 sample) noexcept
+        {
+            const auto x = __builtin_convertvector (sample, Double2);
+            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = x;
+            y2 = y1; y1 = y;
+            return __builtin_convertvector (y, Float2);
+        }
+
+        Double2 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    };
+
+    enum class Balance { none, scaleMid, scaleSide };
+
+    struct BlockGains
+    {
+        float output;    // master gain as a factor
+        float balance;   // k, applied to mid or side
+    };
+
+    template <Balance balance>
+    inline void applyBalance (float& left, float& right, float k) noexcept
+    {
+        if constexpr (balance != Balance::none)
+        {
+            float mid, side;
+            VorleAudioProcessor::encodeMidSide (left, right, mid, side);
+
+            if constexpr (balance == Balance::scaleMid)
+                mid *= k;
+            else
+                side *= k;
+
+            VorleAudioProcessor::decodeMidSide (mid, side, left, right);
+        }
+    }
+
+    template <bool low, bool high>
+    void processMono (float* left, int numSamples, Section& lowShelf, Section& highShelf, BlockGains gains) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto l = left[i];
+
+            if constexpr (low)  l = lowShelf.run (l);
+            if constexpr (high) l = highShelf.run (l);
+
+            left[i] = l * gains.output;
+        }
+    }
+
+    template <bool low, bool high, Balance balance>
+    void processStereo (float* left, float* right, int numSamples,
+                        SectionPair& lowShelves, SectionPair& highShelves, BlockGains gains) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto l = left[i];
+            auto r = right[i];
+
+            if constexpr (low || high)
+            {
+                Float2 lr { l, r };
+
+                if constexpr (low)  lr = lowShelves.run (lr);
+                if constexpr (high) lr = highShelves.run (lr);
+
+                l = lr[0];
+                r = lr[1];
+            }
+
+            applyBalance<balance> (l, r, gains.balance);
+
+            left[i] = l * gains.output;
+            right[i] = r * gains.output;
+        }
+    }
+
+    template <bool low, bool high, bool filterSide, Balance balance>
+    void processMidSide (float* left, float* right, int numSamples,
+                         Section& lowShelf, Section& highShelf, BlockGains gains) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float mid, side;
+            VorleAudioProcessor::encodeMidSide (left[i], right[i], mid, side);
+
+            auto& filtered = filterSide ? side : mid;
+
+            if constexpr (low)  filtered = lowShelf.run (filtered);
+            if constexpr (high) filtered = highShelf.run (filtered);
+
+            float l, r;
+            VorleAudioProcessor::decodeMidSide (mid, side, l, r);
+            applyBalance<balance> (l, r, gains.balance);
+
+            left[i] = l * gains.output;
+            right[i] = r * gains.output;
+        }
+    }
+
+    // Turns a block-constant flag into a compile-time one, so the sample loops
+    // carry no decisions.
+    template <typename Function>
+    void withFlag (bool flag, Function&& function)
+    {
+        if (flag)
+            function (std::true_type {});
+        else
+            function (std::false_type {});
+    }
+
+    template <typename Function>
+    void withBalance (Balance balance, Function&& function)
+    {
+        switch (balance)
+        {
+            case Balance::scaleMid:  function (std::integral_constant<Balance, Balance::scaleMid> {}); break;
+            case Balance::scaleSide: function (std::integral_constant<Balance, Balance::scaleSide> {}); break;
+            case Balance::none:
+            default:                 function (std::integral_constant<Balance, Balance::none> {}); break;
+        }
+    }
+}
+
+//==============================================================================
+void VorleAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    // A host that reports no usable rate keeps the sections as they were rather than
+    // turning every coefficient into NaN.
+    const auto rateIsUsable = sampleRate > 0.0 && std::isfinite (sampleRate);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (designLock);
+
+        requestedFrequency.store ((double) parameters.getRawParameterValue ("frequency")->load());
+        requestedGain.store ((double) parameters.getRawParameterValue ("tiltgain")->load());
+        requestedQ.store ((double) parameters.getRawParameterValue ("slope")->load() * qPerSlope + minimumQ);
+
+        for (size_t i = 0; i < designs.size(); ++i)
+        {
+            auto& design = designs[i];
+            design.type = i < 2 ? BiquadFilter::lowShelf : BiquadFilter::highShelf;
+            design.useBandwidth = false;
+
+            if (rateIsUsable)
+                design.sampleRate = sampleRate;
+        }
+
+        designPending.store (false);
+        designAndPublish();
+    }
+
+    // A parameter change that found the lock taken above left its work to us.
+    publishPendingDesigns (true);
+}
+
+void VorleAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    const auto v = (double) newValue;
+
+    if (parameterID == "tiltgain")
+        requestedGain.store (v);
+    else if (parameterID == "frequency")
+        requestedFrequency.store (v);
+    else if (parameterID == "slope")
+        requestedQ.store (v * qPerSlope + minimumQ);
+    else
+        return;
+
+    designPending.store (true);
+    publishPendingDesigns (false);
+}
+
+// Several threads may change parameters at once (host automation, the editor). A
+// writer that finds another one designing does not wait: the one holding the lock
+// sees the pending flag again after it is done and designs once more from the
+// newest values. So the handler never blocks, whichever thread the host calls it on.
+void VorleAudioProcessor::publishPendingDesigns (bool waitForOtherWriters)
+{
+    while (designPending.load())
+    {
+        if (waitForOtherWriters)
+            designLock.enter();
+        else if (! designLock.tryEnter())
+            return;
+
+        if (designPending.exchange (false))
+            designAndPublish();
+
+        designLock.exit();
+    }
+}
+
+void VorleAudioProcessor::designAndPublish()
+{
+    const auto gain = requestedGain.load();
+    const auto frequency = requestedFrequency.load();
+    const auto q = requestedQ.load();
+
+    for (size_t i = 0; i < designs.size(); ++i)
+    {
+        auto& design = designs[i];
+        design.gainDb = i < 2 ? gain : -gain;
+        design.frequency = frequency;
+        design.q = q;
+        design.updateCoefficients();
+    }
+
+    designExchange.back() = designs;
+    designExchange.publish();
+}
+
+void VorleAudioProcessor::adoptPublishedDesigns() noexcept
+{
+    if (! designExchange.acquire())
+        return;
+
+    const auto& published = designExchange.front();
+    BiquadFilter* sections[] = { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight };
+
+    for (size_t i = 0; i < published.size(); ++i)
+    {
+        auto& section = *sections[i];
+        const auto& design = published[i];
+
+        // Everything but the history, which belongs to the audio alone.
+        section.b0 = design.b0;
+        section.b1 = design.b1;
+        section.b2 = design.b2;
+        section.a1 = design.a1;
+        section.a2 = design.a2;
+        section.type = design.type;
+        section.frequency = design.frequency;
+        section.sampleRate = design.sampleRate;
+        section.q = design.q;
+        section.gainDb = design.gainDb;
+        section.useBandwidth = design.useBandwidth;
+    }
+}
+
+const BiquadFilter& VorleAudioProcessor::getSection (int index) const noexcept
+{
+    switch (index)
+    {
+        case 1:  return lowShelfRight;
+        case 2:  return highShelfLeft;
+        case 3:  return highShelfRight;
+        default: return lowShelfLeft;
+    }
+}
+
+//==============================================================================
+void VorleAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Decaying silence must not drop the recursive sections into denormal slowdowns.
+    juce::ScopedNoDenormals noDenormals;
+
+    adoptPublishedDesigns();
+
+    if (juce::roundToInt (enableValue->load (std::memory_order_relaxed)) == 0)
+        return;
+
+    const auto tiltMode = juce::roundToInt (tiltModeValue->load (std::memory_order_relaxed));
+    const auto midSideMode = juce::roundToInt (midSideModeValue->load (std::memory_order_relaxed));
+    const auto tilt = tiltGainValue->load (std::memory_order_relaxed);
+    const auto balance = midSideTiltValue->load (std::memory_order_relaxed);
+    const auto masterGain = masterGainValue->load (std::memory_order_relaxed);
+
+    bool runLow = false, runHigh = false;
+
+    switch (tiltMode)
+    {
+        case 0:  runLow = tilt < 0.0f; runHigh = tilt > 0.0f; break;   // cut
+        case 1:  runLow = tilt > 0.0f; runHigh = tilt < 0.0f; break;   // boost
+        case 2:  runLow = true;        runHigh = true;        break;   // tilt
+        default: break;
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    const auto stereo = getTotalNumInputChannels() == 2 && buffer.getNumChannels() >= 2;
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    const BlockGains gains { juce::Decibels::decibelsToGain (masterGain, -100.0f),
+                             1.0f - std::abs (balance / 3.0f) };
+
+    if (! stereo)
+    {
+        Section lowShelf (lowShelfLeft), highShelf (highShelfLeft);
+
+        withFlag (runLow, [&] (auto low) { withFlag (runHigh, [&] (auto high) {
+            processMono<decltype (low)::value, decltype (high)::value> (left, numSamples, lowShelf, highShelf, gains);
+        }); });
+
+        lowShelf.storeHistory (lowShelfLeft);
+        highShelf.storeHistory (highShelfLeft);
+        return;
+    }
+
+    const auto balanceMode = balance < 0.0f ? Balance::scaleMid
+                           : balance > 0.0f ? Balance::scaleSide
+                                            : Balance::none;
+
+    if (midSideMode == 2)
+    {
+        SectionPair lowShelves (lowShelfLeft, lowShelfRight), highShelves (highShelfLeft, highShelfRight);
+
+        withFlag (runLow, [&] (auto low) { withFlag (runHigh, [&] (auto high) { withBalance (balanceMode, [&] (auto bal) {
+            processStereo<decltype (low)::value, decltype (high)::value, decltype (bal)::value> (
+                left, right, numSamples, lowShelves, highShelves, gains);
+        }); }); });
+
+        lowShelves.storeHistory (lowShelfLeft, lowShelfRight);
+        highShelves.storeHistory (highShelfLeft, highShelfRight);
+        return;
+    }
+
+    // Mid/side: only the first pair of sections runs, on the mid (0) or side (1) signal.
+    if (midSideMode != 0 && midSideMode != 1)
+        runLow = runHigh = false;
+
+    Section lowShelf (lowShelfLeft), highShelf (highShelfLeft);
+
+    withFlag (runLow, [&] (auto low) { withFlag (runHigh, [&] (auto high) {
+    withFlag (midSideMode == 1, [&] (auto side) { withBalance (balanceMode, [&] (auto bal) {
+        processMidSide<decltype (low)::value, decltype (high)::value, decltype (side)::value, decltype (bal)::value> (
+            left, right, numSamples, lowShelf, highShelf, gains);
+    }); }); }); });
+
+    lowShelf.storeHistory (lowShelfLeft);
+    highShelf.storeHistory (highShelfLeft);
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
