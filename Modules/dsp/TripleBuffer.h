@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 /** Hands complete values from one writer to one reader without locks.
 
@@ -24,7 +25,7 @@ public:
     }
 
     /** The writer's slot, to fill before publish(). */
-    Value& back() noexcept { return slots[(size_t) backIndex]; }
+    Value& back() noexcept { return slots[(std::size_t) backIndex]; }
 
     /** Makes the back slot the newest value and hands the writer a free slot. */
     void publish() noexcept
@@ -44,7 +45,7 @@ public:
     }
 
     /** Reader: the value taken by the last acquire(). */
-    const Value& front() const noexcept { return slots[(size_t) frontIndex]; }
+    const Value& front() const noexcept { return slots[(std::size_t) frontIndex]; }
 
 private:
     static constexpr int indexMask = 3;

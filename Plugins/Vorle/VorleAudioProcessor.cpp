@@ -218,6 +218,27 @@ namespace
         }
     }
 
+    // The balance on both lanes at once. Addition commutes exactly and a product
+    // with 1 is exact, so this rounds like the scalar steps: M = (L + R) × 0.5,
+    // S = (L − R) × 0.5, one of them times k, then L = M + S, R = M − S.
+    template <Balance balance>
+    inline Float2 applyBalance (Float2 lr, float k) noexcept
+    {
+        if constexpr (balance == Balance::none)
+        {
+            return lr;
+        }
+        else
+        {
+            const auto rl = __builtin_shufflevector (lr, lr, 1, 0);
+            const auto midSide = __builtin_shufflevector (lr + rl, lr - rl, 0, 2) * 0.5f;
+            const auto scale = balance == Balance::scaleMid ? Float2 { k, 1.0f } : Float2 { 1.0f, k };
+            const auto scaled = midSide * scale;
+            const auto swapped = __builtin_shufflevector (scaled, scaled, 1, 0);
+            return __builtin_shufflevector (scaled + swapped, scaled - swapped, 0, 2);
+        }
+    }
+
     template <bool low, bool high>
     void processMono (float* left, int numSamples, Section& lowShelf, Section& highShelf, BlockGains gains) noexcept
     {
@@ -238,24 +259,15 @@ namespace
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            auto l = left[i];
-            auto r = right[i];
+            Float2 lr { left[i], right[i] };
 
-            if constexpr (low || high)
-            {
-                Float2 lr { l, r };
+            if constexpr (low)  lr = lowShelves.run (lr);
+            if constexpr (high) lr = highShelves.run (lr);
 
-                if constexpr (low)  lr = lowShelves.run (lr);
-                if constexpr (high) lr = highShelves.run (lr);
+            lr = applyBalance<balance> (lr, gains.balance) * gains.output;
 
-                l = lr[0];
-                r = lr[1];
-            }
-
-            applyBalance<balance> (l, r, gains.balance);
-
-            left[i] = l * gains.output;
-            right[i] = r * gains.output;
+            left[i] = lr[0];
+            right[i] = lr[1];
         }
     }
 
