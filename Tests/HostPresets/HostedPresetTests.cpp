@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "TestEnvironment.h"
+
+// The built VST3 plug-in, loaded through JUCE's hosting classes as a workstation
+// would, with preset files installed before the instance is created: the plug-in
+// library in this process reads the same environment as the test.
+
+namespace
+{
+    juce::File factoryFolder()
+    {
+        return kestrune::test::getTestCommonData().getChildFile ("Kestrune/Vorle/Presets");
+    }
+
+    juce::File userFolder()
+    {
+        return kestrune::test::getTestHome().getChildFile (".config/Kestrune/Vorle/Presets");
+    }
+
+    void writePreset (const juce::File& file, std::initializer_list<std::pair<const char*, double>> values)
+    {
+        juce::XmlElement xml ("vorle");
+        xml.setAttribute ("version", "1.5.1");
+
+        for (const auto& [id, value] : values)
+        {
+            auto* child = xml.createNewChildElement ("PARAM");
+            child->setAttribute ("id", id);
+            child->setAttribute ("value", value);
+        }
+
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (xml.writeTo (file));
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    /** The plug-in's own state tree inside what the host saves for its project.
+        JUCE's host refreshes its parameter cache only on a restore, so this is where
+        a change made inside the plug-in shows. */
+    juce::ValueTree pluginState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+
+        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (host == nullptr)
+            return {};
+
+        const auto* component = host->getChildByName ("IComponent");
+
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock block;
+
+        if (! block.fromBase64Encoding (component->getAllSubText()))
+            return {};
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    }
+
+    double pluginValue (const juce::ValueTree& state, const juce::String& id)
+    {
+        const auto child = state.getChildWithProperty ("id", id);
+        return child.isValid() && child.hasProperty ("value") ? (double) child["value"] : std::nan ("");
+    }
+
+    class HostedPresetTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            // "Tilt" runs from -12 to 12, "Slope" from 0 to 100, "Master Gain" from -6 to 6.
+            writePreset (factoryFolder().getChildFile ("Alpha.vpre"), { { "tiltgain", 9.0 } });
+            writePreset (factoryFolder().getChildFile ("Keys/Beta.vpre"), { { "tiltgain", -9.0 }, { "slope", 60.0 } });
+            writePreset (factoryFolder().getChildFile ("broken.vpre"), {});
+            factoryFolder().getChildFile ("broken.vpre").replaceWithText ("not a preset");
+            writePreset (userFolder().getChildFile ("Gamma.vpre"), { { "mastergain", 3.0 } });
+
+            formats.addDefaultFormats();
+        }
+
+        void TearDown() override
+        {
+            factoryFolder().deleteRecursively();
+            userFolder().deleteRecursively();
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> createInstance()
+        {
+            juce::VST3PluginFormat* vst3 = nullptr;
+
+            for (int i = 0; i < formats.getNumFormats(); ++i)
+                if (auto* format = dynamic_cast<juce::VST3PluginFormat*> (formats.getFormat (i)))
+                    vst3 = format;
+
+            if (vst3 == nullptr)
+                return {};
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            vst3->findAllTypesForFile (found, VORLE_VST3_BUNDLE);
+
+            if (found.isEmpty())
+                return {};
+
+            juce::String error;
+            auto instance = formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
+
+            if (instance != nullptr)
+            {
+                instance->enableAllBuses();
+                instance->prepareToPlay (48000.0, 256);
+            }
+
+            return instance;
+        }
+
+        juce::AudioPluginFormatManager formats;
+    };
+}
+
+TEST_F (HostedPresetTest, TheHostsProgramListComesFromThePresets)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_EQ (instance->getNumPrograms(), 4) << "the initial patch, two factory presets and one user preset";
+    EXPECT_EQ (instance->getProgramName (0), "Initial Patch");
+    EXPECT_EQ (instance->getProgramName (1), "Alpha");
+    EXPECT_EQ (instance->getProgramName (2), "Beta");
+    EXPECT_EQ (instance->getProgramName (3), "Gamma");
+
+    instance->releaseResources();
+}
+
+TEST_F (HostedPresetTest, AProgramChangeLoadsThatPreset)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto before = pluginState (*instance);
+    ASSERT_TRUE (before.isValid());
+    EXPECT_EQ (before["PresetName"].toString(), "Initial Patch");
+    EXPECT_DOUBLE_EQ (pluginValue (before, "tiltgain"), 0.0);
+
+    // No state has been restored into this instance, so program changes are open.
+    instance->setCurrentProgram (2);
+
+    auto after = pluginState (*instance);
+    EXPECT_EQ (after["PresetName"].toString(), "Beta");
+    EXPECT_NEAR (pluginValue (after, "tiltgain"), -9.0, 1.0e-4);
+    EXPECT_NEAR (pluginValue (after, "slope"), 60.0, 1.0e-4);
+    EXPECT_EQ (instance->getCurrentProgram(), 2);
+
+    instance->setCurrentProgram (1);
+    after = pluginState (*instance);
+    EXPECT_EQ (after["PresetName"].toString(), "Alpha");
+    EXPECT_NEAR (pluginValue (after, "tiltgain"), 9.0, 1.0e-4);
+
+    instance->releaseResources();
+}
+
+TEST_F (HostedPresetTest, AReopenedProjectHasEveryValueAndIgnoresAnEarlyProgramChange)
+{
+    juce::MemoryBlock project;
+    juce::ValueTree saved;
+
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+
+        instance->setCurrentProgram (3);
+
+        // Then the user turns "Tilt" to a quarter (-6) from the host's own controls.
+        auto* tilt = parameterNamed (*instance, "Tilt");
+        ASSERT_NE (tilt, nullptr);
+        tilt->setValueNotifyingHost (0.25f);
+
+        instance->getStateInformation (project);
+        saved = pluginState (*instance);
+        instance->releaseResources();
+    }
+
+    ASSERT_GT (project.getSize(), 0u);
+    ASSERT_TRUE (saved.isValid());
+    EXPECT_EQ (saved["PresetName"].toString(), "Gamma");
+    EXPECT_NEAR (pluginValue (saved, "mastergain"), 3.0, 1.0e-4);
+    EXPECT_NEAR (pluginValue (saved, "tiltgain"), -6.0, 1.0e-4);
+
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (project.getData(), (int) project.getSize());
+
+    // The host's own view, refreshed by the restore.
+    EXPECT_NEAR (parameterNamed (*reopened, "Tilt")->getValue(), 0.25f, 1.0e-5f);
+    EXPECT_NEAR (parameterNamed (*reopened, "Master Gain")->getValue(), 0.75f, 1.0e-5f);
+    EXPECT_EQ (reopened->getCurrentProgram(), 3);
+
+    // Hosts often send a program change right after the restore; it must not win.
+    reopened->setCurrentProgram (1);
+
+    const auto restored = pluginState (*reopened);
+    EXPECT_EQ (restored["PresetName"].toString(), "Gamma");
+
+    for (const auto& child : saved)
+    {
+        const auto id = child["id"].toString();
+        SCOPED_TRACE (id);
+
+        if (child.hasProperty ("value"))
+        {
+            EXPECT_DOUBLE_EQ (pluginValue (restored, id), (double) child["value"]);
+        }
+    }
+
+    reopened->releaseResources();
+}
