@@ -5,15 +5,19 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+
+int juceLv2TurtleDumpMain (int argc, const char** argv);
+
+// The helper loads the plug-in only to describe it; leaks at its exit are the
+// plug-in tests' business, not the build's.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 static int removeEntry (const char* path, const struct stat*, int, struct FTW*)
 {
     return ::remove (path);
 }
 
-int main (int argc, char** argv)
+int main (int argc, const char** argv)
 {
     char tmpl[] = "/tmp/kestrune-lv2-XXXXXX";
     const char* home = ::mkdtemp (tmpl);
@@ -28,22 +32,8 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home, 1);
     ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
 
-    const pid_t child = ::fork();
-
-    if (child == 0)
-    {
-        argv[0] = const_cast<char*> (KESTRUNE_REAL_LV2_HELPER);
-        ::execv (KESTRUNE_REAL_LV2_HELPER, argv);
-        std::perror ("execv");
-        std::_Exit (127);
-    }
-
-    int status = 1;
-
-    if (child < 0 || ::waitpid (child, &status, 0) < 0)
-        status = 1 << 8;
+    const auto result = juceLv2TurtleDumpMain (argc, argv);
 
     ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    (void) argc;
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 1;
+    return result;
 }
