@@ -345,6 +345,15 @@ bool PresetManager::savePreset (juce::String name)
         return false;
     }
 
+    const juce::File folder (userPresetFolder);
+    const juce::File target (userPresetFolder + juce::File::getSeparatorString() + name + fileExtension);
+
+    if (target.getParentDirectory() != folder)
+    {
+        showError ("Invalid preset name for saving: " + name);
+        return false;
+    }
+
     if (! ensureUserPresetFolder())
         return false;
 
@@ -356,15 +365,6 @@ bool PresetManager::savePreset (juce::String name)
         return false;
 
     xml->removeAttribute ("PresetName");
-
-    const juce::File folder (userPresetFolder);
-    const juce::File target (userPresetFolder + juce::File::getSeparatorString() + name + fileExtension);
-
-    if (target.getParentDirectory() != folder)
-    {
-        showError ("Invalid preset name for saving: " + name);
-        return false;
-    }
 
     // Written beside the target under a name the scan ignores, then moved into
     // place, so a failed write neither leaves a partial file nor costs the user an
