@@ -17,7 +17,7 @@ namespace
     };
 }
 
-TEST (TripleBuffer, ReaderOnlyEverSeesCompleteValuesInOrder)
+TEST (TripleBufferConcurrency, ReaderOnlyEverSeesCompleteValuesInOrder)
 {
     constexpr std::uint64_t lastValue = 200000;
     TripleBuffer<Stamped> exchange;
@@ -64,7 +64,7 @@ TEST (TripleBuffer, ReaderOnlyEverSeesCompleteValuesInOrder)
     EXPECT_GT (seen, 0u);
 }
 
-TEST (TripleBuffer, NothingNewMeansNoChange)
+TEST (TripleBufferConcurrency, NothingNewMeansNoChange)
 {
     TripleBuffer<int> exchange (7);
     EXPECT_FALSE (exchange.acquire());
