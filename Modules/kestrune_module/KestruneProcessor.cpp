@@ -1,5 +1,7 @@
 #include "KestruneProcessor.h"
 
+#include "SettingsFile.h"
+
 namespace kestrune
 {
 
@@ -18,8 +20,10 @@ KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdate
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr),
       presetManager (*this, updater, &toastManager),
+      settings (SettingsFile::getFile(), SettingsFile::getOptions()),
       presetUpdater (updater)
 {
+    SettingsFile::importDesktopFile (settings, SettingsFile::getDesktopFile());
 }
 
 KestruneProcessor::~KestruneProcessor()
@@ -183,10 +187,9 @@ void KestruneProcessor::initialiseState()
     parameters.state.setProperty ("version", JucePlugin_VersionString, nullptr);
 
     presetManager.storeInitialPatch();
-    const auto presetList = presetManager.getPresetList (true);
 
-    // Missing factory presets: the start-up error toast goes here, on presetList.
-    juce::ignoreUnused (presetList);
+    if (presetManager.getPresetList (true).factoryPresets.isEmpty())
+        toastManager.showError ("No factory presets found! Please reinstall the plugin.");
 
     notifyAllParameters();
 }

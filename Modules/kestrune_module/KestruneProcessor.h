@@ -6,6 +6,7 @@
 
 #include "PresetManager.h"
 #include "PresetUpdater.h"
+#include "SharedKestruneLogger.h"
 #include "ToastManager.h"
 
 namespace kestrune
@@ -68,6 +69,9 @@ public:
         state or preset can never put NaN or infinity into a parameter. */
     void replaceInvalidParameterValues (juce::ValueTree& tree);
 
+    /** The user's interface settings, shared through the file by every instance. */
+    juce::PropertiesFile& getSettings() noexcept { return settings; }
+
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presetManager;
     ToastManager toastManager;
@@ -98,9 +102,16 @@ protected:
                              bool defaultValue, bool listen);
 
     juce::CriticalSection stateLock;
+
+public:
+    juce::PropertiesFile settings;
+
+protected:
     PresetUpdater* presetUpdater = nullptr;
     // Written by a state restore on the host's thread, read by program changes on another.
     std::atomic<juce::uint32> lastStateRestoreTime { 0 };
+    // One logger for the whole process, installed while any instance lives.
+    SharedKestruneLogger logger;
     juce::StringArray listenedParameterIds;
 
 private:

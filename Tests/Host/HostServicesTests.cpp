@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "HostedPlugin.h"
+#include "TestEnvironment.h"
+
+using kestrune::test::HostedPlugin;
+using Format = HostedPlugin::Format;
+
+namespace
+{
+    juce::File userFolder()
+    {
+        return kestrune::test::getTestHome().getChildFile (".config").getChildFile ("Kestrune").getChildFile ("Vorle");
+    }
+}
+
+// What a workstation's loading of the plug-in leaves in the user's folders.
+class HostedServices : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        kestrune::test::getTestHome().deleteRecursively();
+        kestrune::test::getTestCommonData().deleteRecursively();
+        desktopFile = kestrune::test::getTestHome().getChildFile ("Desktop").getChildFile ("kestrune.txt");
+        ASSERT_TRUE (desktopFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (desktopFile.replaceWithText ("SCALE_FACTOR=1.25\nGPU=1\n"));
+
+        juce::String error;
+        plugin = HostedPlugin::load (GetParam(), error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    juce::File desktopFile;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P (HostedServices, WritesTheSettingsWithTheDesktopOverride)
+{
+    const auto settingsFile = userFolder().getChildFile ("settings.settings");
+    ASSERT_TRUE (settingsFile.existsAsFile());
+
+    juce::PropertiesFile settings (settingsFile, juce::PropertiesFile::Options());
+    EXPECT_EQ (settings.getDoubleValue ("scale"), 1.25);
+    EXPECT_EQ (settings.getIntValue ("gpu"), 1);
+}
+
+TEST_P (HostedServices, LogsTheMissingFactoryPresets)
+{
+    const auto log = userFolder().getChildFile ("log.log").loadFileAsString();
+    const std::regex line (R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d ERROR: No factory presets found! Please reinstall the plugin\.\r\n)");
+    EXPECT_TRUE (std::regex_search (log.toStdString(), line)) << log;
+}
+
+TEST_P (HostedServices, OffersNoProgramButTheInitialPatch)
+{
+    if (GetParam() == Format::vst3)
+    {
+        // JUCE's VST3 wrapper publishes a program list only for more than one program.
+        EXPECT_EQ (plugin->getNumPrograms(), 0);
+        return;
+    }
+
+    // An LV2 bundle's presets are written when it is built, from an empty factory folder.
+    EXPECT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Initial Patch");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedServices, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& info) { return std::string (HostedPlugin::nameOf (info.param)); });
