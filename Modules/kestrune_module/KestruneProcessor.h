@@ -24,6 +24,8 @@ public:
     //==============================================================================
     const juce::String getName() const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Double precision stays JUCE's unsupported default.
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;

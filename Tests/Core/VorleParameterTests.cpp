@@ -2,8 +2,6 @@
 
 #include "VorleAudioProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
     struct ParameterRow

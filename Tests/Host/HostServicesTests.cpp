@@ -69,4 +69,4 @@ TEST_P (HostedServices, OffersNoProgramButTheInitialPatch)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedServices, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const auto& info) { return std::string (HostedPlugin::nameOf (info.param)); });
+                          [] (const auto& test) { return std::string (HostedPlugin::nameOf (test.param)); });

@@ -50,7 +50,9 @@ TEST_P (HostedVorle, DescribesTheProduct)
     EXPECT_EQ (description.name, "Vorle");
     EXPECT_EQ (description.manufacturerName, "Kestrune");
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (description.version, "1.5.1");   // LV2 descriptions carry no version
+    }
     EXPECT_FALSE (description.isInstrument);
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
@@ -146,7 +148,9 @@ TEST_P (HostedVorle, AcceptsStereoAndMonoButNotMonoToStereo)
 
     // An LV2 bundle declares the stereo ports only, so mono exists for VST3 hosts alone.
     if (GetParam() == Format::vst3)
+    {
         EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    }
 }
 
 TEST_P (HostedVorle, ProcessesBlocksInRealTimeOrder)
@@ -172,4 +176,4 @@ TEST_P (HostedVorle, ProcessesBlocksInRealTimeOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedVorle, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const auto& info) { return std::string (HostedPlugin::nameOf (info.param)); });
+                          [] (const auto& test) { return std::string (HostedPlugin::nameOf (test.param)); });

@@ -221,4 +221,4 @@ TEST_P (EmbeddedIcons, ParseAsBlackDrawingsThatCallersCanRecolour)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllIcons, EmbeddedIcons, ::testing::Range (0, 12),
-                          [] (const auto& info) { return std::string (table[info.param].name); });
+                          [] (const auto& test) { return std::string (table[test.param].name); });

@@ -159,4 +159,4 @@ TEST_P (ThemeTexts, EveryValueIsAColourOrAReferenceToAVariable)
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltIn, ThemeTexts, ::testing::Range (0, 3),
-                          [] (const auto& info) { return std::string (info.param == 0 ? "Default" : info.param == 1 ? "Light" : "Neon"); });
+                          [] (const auto& test) { return std::string (test.param == 0 ? "Default" : test.param == 1 ? "Light" : "Neon"); });
