@@ -13,6 +13,21 @@ export LSAN_OPTIONS="suppressions=$PWD/Tests/Support/lsan.supp:print_suppression
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/Tests/Support/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/Tests/Support/tsan.supp"
 
+passed=0
+
+# Runs ctest, shows its output and adds its test count to the total.
+run_ctest () {
+    local log
+    log=$(mktemp)
+    ctest "$@" 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]}
+    local count
+    count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    rm -f "$log"
+    [ "$status" -eq 0 ] || exit "$status"
+    passed=$((passed + ${count:-0}))
+}
+
 configure () {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
@@ -21,21 +36,24 @@ configure () {
 echo "== Release build and tests"
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run_ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=address,undefined
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+run_ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 if [ -d Tests/Concurrency ]; then
     echo "== ThreadSanitizer concurrency tests"
     configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=thread
     cmake --build build-tsan --target ConcurrencyTests -j"$jobs"
-    ctest --test-dir build-tsan --output-on-failure -L Concurrency
+    run_ctest --test-dir build-tsan --output-on-failure -L Concurrency
 fi
 
 if [ -x Tools/jalv-smoke.sh ]; then
     echo "== Real-time run in an independent LV2 host"
     bash Tools/jalv-smoke.sh build
+    passed=$((passed + 1))
 fi
+
+echo "all: ${passed} passed, 0 failed"
