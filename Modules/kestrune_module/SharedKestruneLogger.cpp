@@ -28,10 +28,11 @@ namespace
         const std::lock_guard<std::mutex> guard (state.mutex);
 
         if (state.numHolders++ == 0)
-        {
             state.logger = std::make_unique<KestruneLogger>();
-            juce::Logger::setCurrentLogger (state.logger.get());
-        }
+
+        // Every new instance puts the file logger back, should anything have
+        // replaced JUCE's current logger meanwhile.
+        juce::Logger::setCurrentLogger (state.logger.get());
 
         return *state.logger;
     }

@@ -11,8 +11,8 @@ namespace kestrune
     JUCE's current logger is a single process-wide pointer, so a logger owned by
     one plug-in instance must not be uninstalled or deleted while other instances
     (or their background threads) may still write through it. Every processor
-    holds one of these instead: the first holder creates the logger and installs
-    it, later holders share it, and the last holder to go uninstalls it (unless
+    holds one of these instead: the first holder creates the logger, every holder
+    (re)installs it, later holders share it, and the last holder to go uninstalls it (unless
     somebody else has installed a different logger meanwhile) and deletes it.
     Holders may be created and destroyed on any thread. */
 class SharedKestruneLogger

@@ -34,7 +34,8 @@ juce::ValueTree migrateLegacyState (juce::ValueTree tree)
         const auto& legacy = legacyParameters[k];
         const auto proportion = (float) static_cast<double> (tree.getProperty ("p" + juce::String ((int) k)));
         const juce::NormalisableRange<float> range (legacy.start, legacy.end, 0.0f, legacy.skew);
-        values[k] = range.convertFrom0to1 (std::isfinite (proportion) ? proportion : 0.0f);
+        // The range clamps infinities to its ends; only a NaN has no place in it.
+        values[k] = range.convertFrom0to1 (std::isnan (proportion) ? 0.0f : proportion);
     }
 
     for (size_t k = 0; k < std::size (legacyParameters); ++k)

@@ -80,11 +80,15 @@ TEST (PresetMigration, MissingVersionAndAttributesGiveTheRangeStarts)
 
 TEST (PresetMigration, OutOfRangeAndNonNumericValuesClampToTheRange)
 {
-    auto tree = makeTree (R"(<vorle p0="7" p6="-2" p7="abc" p2="nan" p3="inf"/>)");
+    auto tree = makeTree (R"(<vorle p0="7" p1="1e999" p4="-inf" p6="-2" p7="abc" p2="nan" p3="inf"/>)");
     migrateLegacyState (tree);
 
     const auto children = paramChildren (tree);
     EXPECT_EQ (children[0].second, "12");
+    EXPECT_EQ (children[1].second, "10000");
+    EXPECT_EQ (children[2].second, "0");
+    EXPECT_EQ (children[3].second, "2");
+    EXPECT_EQ (children[4].second, "0");
     EXPECT_EQ (children[6].second, "-6");
     EXPECT_EQ (children[7].second, "-3");
 

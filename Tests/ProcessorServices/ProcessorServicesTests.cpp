@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 
@@ -118,9 +120,31 @@ TEST_F (ProcessorServices, SettingsChangedJustBeforeDestructionAreSaved)
         processor.settings.setValue ("scale", 1.25);
     }
 
-    juce::PropertiesFile reread (settingsFile(), juce::PropertiesFile::Options());
-    EXPECT_EQ (reread.getValue ("theme"), "Neon");
-    EXPECT_EQ (reread.getDoubleValue ("scale"), 1.25);
+    // JUCE's XML properties form: a "PROPERTIES" root with one "VALUE" per key.
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+    std::map<juce::String, juce::String> values;
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        values[value->getStringAttribute ("name")] = value->getStringAttribute ("val");
+
+    EXPECT_EQ (values["theme"], "Neon");
+    EXPECT_EQ (values["scale"].getDoubleValue(), 1.25);
+}
+
+TEST_F (ProcessorServices, EveryConstructionCopiesTheDesktopValuesAgain)
+{
+    ASSERT_TRUE (desktopFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (desktopFile().replaceWithText ("SCALE_FACTOR=1.5\n"));
+
+    {
+        VorleAudioProcessor first;
+        first.settings.setValue ("scale", 0.75);   // as the settings window would
+    }
+
+    VorleAudioProcessor second;
+    EXPECT_EQ (second.settings.getDoubleValue ("scale"), 1.5);
 }
 
 TEST_F (ProcessorServices, InstancesShareTheSettingsFile)

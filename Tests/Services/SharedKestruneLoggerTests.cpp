@@ -51,6 +51,20 @@ TEST (SharedKestruneLogger, HoldersShareOneLoggerThatOutlivesAllButTheLast)
     EXPECT_EQ (juce::Logger::getCurrentLogger(), &third.getLogger());
 }
 
+TEST (SharedKestruneLogger, EveryNewHolderPutsTheFileLoggerBack)
+{
+    OtherLogger other;
+    SharedKestruneLogger first;
+    juce::Logger::setCurrentLogger (&other);
+
+    {
+        SharedKestruneLogger second;
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), &first.getLogger());
+    }
+
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), &first.getLogger());
+}
+
 TEST (SharedKestruneLogger, TheLastHolderLeavesAForeignLoggerInstalled)
 {
     OtherLogger other;
