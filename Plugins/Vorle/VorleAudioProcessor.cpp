@@ -49,7 +49,7 @@ namespace
         return { start, end, 0.0f, 1.0f };
     }
 
-    const juce::StringArray listenedIds { "tiltgain", "frequency", "slope" };
+    constexpr const char* listenedIds[] { "tiltgain", "frequency", "slope" };
 }
 
 VorleAudioProcessor::VorleAudioProcessor()
@@ -89,7 +89,7 @@ VorleAudioProcessor::VorleAudioProcessor()
 
 VorleAudioProcessor::~VorleAudioProcessor()
 {
-    for (const auto& id : listenedIds)
+    for (const auto* id : listenedIds)
         parameters.removeParameterListener (id, this);
 }
 
@@ -352,17 +352,19 @@ void VorleAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void VorleAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    const auto v = (double) newValue;
+    std::atomic<double>* target = nullptr;
 
-    if (parameterID == "tiltgain")
-        requestedGain.store (v);
-    else if (parameterID == "frequency")
-        requestedFrequency.store (v);
-    else if (parameterID == "slope")
-        requestedQ.store (v * qPerSlope + minimumQ);
-    else
-        return;
+    if (parameterID == "tiltgain")        target = &requestedGain;
+    else if (parameterID == "frequency")  target = &requestedFrequency;
+    else if (parameterID == "slope")      target = &requestedQ;
+    else                                  return;
 
+    // Two threads moving one parameter at once may deliver their calls out of
+    // order; the parameter's present value is the one that must win.
+    const auto* current = parameters.getRawParameterValue (parameterID);
+    const auto v = (double) (current != nullptr ? current->load() : newValue);
+
+    target->store (target == &requestedQ ? v * qPerSlope + minimumQ : v);
     designPending.store (true);
     publishPendingDesigns (false);
 }
