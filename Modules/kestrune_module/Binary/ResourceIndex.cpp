@@ -1,5 +1,7 @@
 #include "ResourceIndex.h"
 
+#include <ResourceData.h>
+
 #include <cstdint>
 
 namespace kestrune::ResourceIndex
@@ -40,6 +42,43 @@ namespace
         return hash;
     }
 }
+
+// References, not copies of the pointers: bound before any code runs, so the
+// data is reachable even during static initialisation elsewhere.
+const char* const& chevronleft_svg = ResourceData::chevronleft_svg;
+const int chevronleft_svgSize = ResourceData::chevronleft_svgSize;
+const char* const& chevronright_svg = ResourceData::chevronright_svg;
+const int chevronright_svgSize = ResourceData::chevronright_svgSize;
+const char* const& cog_svg = ResourceData::cog_svg;
+const int cog_svgSize = ResourceData::cog_svgSize;
+const char* const& poweroff_svg = ResourceData::poweroff_svg;
+const int poweroff_svgSize = ResourceData::poweroff_svgSize;
+const char* const& question_svg = ResourceData::question_svg;
+const int question_svgSize = ResourceData::question_svgSize;
+const char* const& save_svg = ResourceData::save_svg;
+const int save_svgSize = ResourceData::save_svgSize;
+const char* const& syncalt_svg = ResourceData::syncalt_svg;
+const int syncalt_svgSize = ResourceData::syncalt_svgSize;
+const char* const& headphones_svg = ResourceData::headphones_svg;
+const int headphones_svgSize = ResourceData::headphones_svgSize;
+const char* const& wavesquaresolid_svg = ResourceData::wavesquaresolid_svg;
+const int wavesquaresolid_svgSize = ResourceData::wavesquaresolid_svgSize;
+const char* const& pause_svg = ResourceData::pause_svg;
+const int pause_svgSize = ResourceData::pause_svgSize;
+const char* const& shuffle_svg = ResourceData::shuffle_svg;
+const int shuffle_svgSize = ResourceData::shuffle_svgSize;
+const char* const& arrowssplit_svg = ResourceData::arrowssplit_svg;
+const int arrowssplit_svgSize = ResourceData::arrowssplit_svgSize;
+const char* const& NunitoBold_ttf = ResourceData::NunitoBold_ttf;
+const int NunitoBold_ttfSize = ResourceData::NunitoBold_ttfSize;
+const char* const& NunitoSemiBold_ttf = ResourceData::NunitoSemiBold_ttf;
+const int NunitoSemiBold_ttfSize = ResourceData::NunitoSemiBold_ttfSize;
+const char* const& Default_json = ResourceData::Default_json;
+const int Default_jsonSize = ResourceData::Default_jsonSize;
+const char* const& Light_json = ResourceData::Light_json;
+const int Light_jsonSize = ResourceData::Light_jsonSize;
+const char* const& Neon_json = ResourceData::Neon_json;
+const int Neon_jsonSize = ResourceData::Neon_jsonSize;
 
 const char* const namedResourceList[namedResourceCount] =
 {
