@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
+
 #include "KestruneProcessor.h"
 
 namespace
@@ -120,18 +122,12 @@ TEST (ProcessorBase, DefaultLayoutRuleNeedsEqualEnabledMainBuses)
 {
     RecordingProcessor p;
 
-    auto layoutOf = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
-        layout.outputBuses.add (out);
-        return layout;
-    };
+    using kestrune::test::makeLayout;
 
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1())));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled())));
 }
 
 TEST (ProcessorBase, BuildersMakeContinuousParametersWithTheirTexts)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 
 namespace
@@ -150,11 +151,7 @@ TEST_P (VorleLayouts, FollowTheBusRule)
     const auto& c = GetParam();
     VorleAudioProcessor processor;
 
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (c.input);
-    layout.outputBuses.add (c.output);
-
-    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.description;
+    EXPECT_EQ (processor.checkBusesLayoutSupported (kestrune::test::makeLayout (c.input, c.output)), c.accepted) << c.description;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, VorleLayouts, ::testing::Values (

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
+
 #include "HostedPlugin.h"
 
 using kestrune::test::HostedPlugin;
@@ -134,22 +136,16 @@ TEST_P (HostedVorle, ValueTextsReachTheHost)
 
 TEST_P (HostedVorle, AcceptsStereoAndMonoButNotMonoToStereo)
 {
-    auto layoutOf = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
-        layout.outputBuses.add (out);
-        return layout;
-    };
+    using kestrune::test::makeLayout;
 
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono())));
 
     // An LV2 bundle declares the stereo ports only, so mono exists for VST3 hosts alone.
     if (GetParam() == Format::vst3)
     {
-        EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     }
 }
 

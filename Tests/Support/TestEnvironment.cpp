@@ -15,4 +15,12 @@ juce::File getTestCommonData()
     return juce::File (juce::String (std::getenv ("KESTRUNE_COMMON_DATA_DIR")));
 }
 
+juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
+
 } // namespace kestrune::test

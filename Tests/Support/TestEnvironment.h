@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace kestrune::test
 {
@@ -10,5 +10,8 @@ juce::File getTestHome();
 
 /** The temporary folder that stands in for the all-users data folder (factory presets). */
 juce::File getTestCommonData();
+
+/** A layout of one main input and one main output bus. */
+juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
 
 } // namespace kestrune::test
