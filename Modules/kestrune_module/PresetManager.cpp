@@ -86,6 +86,7 @@ juce::String PresetManager::getDefaultUserPresetFolder()
 //==============================================================================
 PresetList PresetManager::getPresetList (bool forceRescan)
 {
+    const juce::ScopedLock sl (lock);
     if (forceRescan || presets.factoryPresets.isEmpty())
         scan();
 
@@ -167,6 +168,7 @@ void PresetManager::addPresetFile (const juce::File& file, bool isFactory, const
 //==============================================================================
 PresetInfo PresetManager::getPresetByIndex (int index)
 {
+    const juce::ScopedLock sl (lock);
     if (presets.factoryPresets.isEmpty())
         scan();
 
@@ -188,6 +190,7 @@ PresetInfo PresetManager::getPresetByIndex (int index)
 
 PresetInfo PresetManager::getPresetByName (juce::String name)
 {
+    const juce::ScopedLock sl (lock);
     if (presets.factoryPresets.isEmpty())
         scan();
 
@@ -206,17 +209,28 @@ PresetInfo PresetManager::getPresetByName (juce::String name)
     return {};
 }
 
-PresetInfo PresetManager::getCurrentPreset() const { return currentPreset; }
-int PresetManager::getCurrentPresetIndex() const   { return currentPreset.index; }
+PresetInfo PresetManager::getCurrentPreset() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentPreset;
+}
+
+int PresetManager::getCurrentPresetIndex() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentPreset.index;
+}
 
 void PresetManager::setCurrentPresetByName (const juce::String& name)
 {
+    const juce::ScopedLock sl (lock);
     if (name.isNotEmpty())
         currentPreset = getPresetByName (name);
 }
 
 bool PresetManager::isFactoryPreset (juce::String name)
 {
+    const juce::ScopedLock sl (lock);
     if (namesMatch (presets.initialPatch.name, name))
         return true;
 
@@ -229,11 +243,13 @@ bool PresetManager::isFactoryPreset (juce::String name)
 
 bool PresetManager::presetExists (juce::String name)
 {
+    const juce::ScopedLock sl (lock);
     return userPresetExists (name) || isFactoryPreset (name);
 }
 
 bool PresetManager::userPresetExists (juce::String name)
 {
+    const juce::ScopedLock sl (lock);
     for (const auto& preset : presets.userPresets)
         if (namesMatch (preset.name, name))
             return true;
@@ -244,6 +260,7 @@ bool PresetManager::userPresetExists (juce::String name)
 //==============================================================================
 bool PresetManager::loadPreset (int index)
 {
+    const juce::ScopedLock sl (lock);
     const auto isInitialPatch = (index == 0);
     processor.aboutToLoadState (true, isInitialPatch);
 
@@ -303,11 +320,12 @@ bool PresetManager::loadPreset (int index)
     return true;
 }
 
-bool PresetManager::loadPreviousPreset() { return loadPreset (currentPreset.index - 1); }
-bool PresetManager::loadNextPreset()     { return loadPreset (currentPreset.index + 1); }
+bool PresetManager::loadPreviousPreset() { return loadPreset (getCurrentPresetIndex() - 1); }
+bool PresetManager::loadNextPreset()     { return loadPreset (getCurrentPresetIndex() + 1); }
 
 void PresetManager::storeInitialPatch()
 {
+    const juce::ScopedLock sl (lock);
     processor.aboutToSaveState (true, true);
     initialPatchState = parameters.copyState().createXml();
     processor.stateSaved (true, true);
@@ -337,6 +355,7 @@ bool PresetManager::isSavablePresetName (const juce::String& name)
 
 bool PresetManager::savePreset (juce::String name)
 {
+    const juce::ScopedLock sl (lock);
     // The save window filters what can be typed, but the name becomes a file name
     // here and must never reach outside the user folder.
     if (! isSavablePresetName (name))
@@ -412,6 +431,7 @@ bool PresetManager::savePreset (juce::String name)
 
 bool PresetManager::ensureUserPresetFolder()
 {
+    const juce::ScopedLock sl (lock);
     const juce::File folder (userPresetFolder);
 
     if (folder.exists() && ! folder.hasWriteAccess())

@@ -22,9 +22,12 @@ class ToastManager;
     first, then user presets, each folder walked in name order, so the numbers stay
     the same from run to run.
 
-    Not thread-safe: the editor calls it on the message thread, the host's program
-    interface and state restore on the host's threads. Only the copy and the
-    replacement of the parameter state are guarded, by that state's own lock.
+    The editor calls it on the message thread, the host's program interface and
+    state save and restore on the host's threads, so every operation holds the
+    manager's own lock: a host saving its project while the editor loads or
+    rescans never reads a list or a name half-written. The copy and the
+    replacement of the parameter state are also guarded by that state's own lock;
+    nothing takes this lock while holding that one.
     A change message follows every successful loadPreset() and nothing else. */
 class PresetManager : public juce::ChangeBroadcaster
 {
@@ -106,6 +109,7 @@ private:
     PresetInfo currentPreset;
     ToastManager* toastManager = nullptr;
     PresetUpdater* presetUpdater = nullptr;
+    mutable juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
