@@ -334,6 +334,7 @@ TEST_F (PresetManagerTest, StepsThroughPresetsAndStopsAtBothEnds)
     EXPECT_FALSE (presets.loadNextPreset());
     EXPECT_EQ (presets.getCurrentPresetIndex(), 5);
     EXPECT_EQ (valuesOf (processor), atEnd);
+    EXPECT_EQ (processor.countOf ("aboutToLoadState"), 1) << "the hook before a load runs even when it fails";
     EXPECT_EQ (processor.countOf ("stateLoaded"), 0);
 
     ASSERT_TRUE (presets.loadPreviousPreset());

@@ -62,7 +62,17 @@ TEST_F (PresetSaveTest, SavingCreatesTheFolderChainWritesTheFileAndSelectsIt)
     processor.parameters.state.setProperty ("PresetName", "Something", nullptr);
     processor.calls.clear();
 
+    struct : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } changes;
+
+    manager->addChangeListener (&changes);
     ASSERT_TRUE (manager->savePreset ("My Preset"));
+    manager->dispatchPendingMessages();
+    manager->removeChangeListener (&changes);
+    EXPECT_EQ (changes.count, 0) << "saving sends no change message of its own";
 
     EXPECT_TRUE (log.contains ("Creating user preset folder: " + user.getFullPathName())) << log.all();
 
