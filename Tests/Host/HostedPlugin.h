@@ -17,4 +17,10 @@ struct HostedPlugin
     static const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
 };
 
+/** Lets test names and failure messages show "VST3" or "LV2". */
+inline void PrintTo (HostedPlugin::Format format, std::ostream* os)
+{
+    *os << HostedPlugin::nameOf (format);
+}
+
 } // namespace kestrune::test
