@@ -356,12 +356,12 @@ void KestruneProcessor::notifyAllParameters()
 }
 
 //==============================================================================
-void KestruneProcessor::addParameterWithListener (const juce::String& id, const juce::String& name,
-                                                  juce::NormalisableRange<float> range, float defaultValue,
-                                                  ValueToText valueToText, TextToValue textToValue, bool listen)
+void KestruneProcessor::createParameter (const juce::String& id, const juce::String& name, const juce::String& label,
+                                         juce::NormalisableRange<float> range, float defaultValue,
+                                         ValueToText valueToText, TextToValue textToValue)
 {
     auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
-                          .withLabel ({})
+                          .withLabel (label)
                           .withMeta (false)
                           .withAutomatable (true)
                           .withDiscrete (false)
@@ -376,6 +376,13 @@ void KestruneProcessor::addParameterWithListener (const juce::String& id, const 
 
     parameters.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
         juce::ParameterID { id, 1 }, name, range, defaultValue, attributes));
+}
+
+void KestruneProcessor::addParameterWithListener (const juce::String& id, const juce::String& name,
+                                                  juce::NormalisableRange<float> range, float defaultValue,
+                                                  ValueToText valueToText, TextToValue textToValue, bool listen)
+{
+    createParameter (id, name, {}, range, defaultValue, std::move (valueToText), std::move (textToValue));
 
     if (listen)
     {

@@ -88,6 +88,12 @@ protected:
     using ValueToText = std::function<juce::String (float)>;
     using TextToValue = std::function<float (const juce::String&)>;
 
+    /** Creates a continuous, automatable, generic parameter and adds it to the
+        parameter state; either function may be empty. */
+    void createParameter (const juce::String& id, const juce::String& name, const juce::String& label,
+                          juce::NormalisableRange<float> range, float defaultValue,
+                          ValueToText valueToText, TextToValue textToValue = nullptr);
+
     void addParameterWithListener (const juce::String& id, const juce::String& name,
                                    juce::NormalisableRange<float> range, float defaultValue,
                                    ValueToText valueToText, TextToValue textToValue, bool listen);

@@ -58,24 +58,24 @@ VorleAudioProcessor::VorleAudioProcessor()
                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
                          &productPresetUpdater)
 {
-    addProductParameter ("tiltgain", "Tilt", {}, linearRange (-12.0f, 12.0f), 0.0f, tiltGainText);
+    createParameter ("tiltgain", "Tilt", {}, linearRange (-12.0f, 12.0f), 0.0f, tiltGainText);
     parameters.addParameterListener ("tiltgain", this);
-    addProductParameter ("frequency", "X Frequency", "Hz", { 200.0f, 10000.0f, 0.0f, 0.7f }, 1000.0f, frequencyText);
+    createParameter ("frequency", "X Frequency", "Hz", { 200.0f, 10000.0f, 0.0f, 0.7f }, 1000.0f, frequencyText);
     parameters.addParameterListener ("frequency", this);
-    addProductParameter ("slope", "Slope", {}, linearRange (0.0f, 100.0f), 0.0f, slopeText);
+    createParameter ("slope", "Slope", {}, linearRange (0.0f, 100.0f), 0.0f, slopeText);
     parameters.addParameterListener ("slope", this);
 
     midSideModeNames.addArray ({ "Mid", "Side", "All" });
-    addProductParameter ("midsidemode", "Mid/Side Mode", {}, linearRange (0.0f, 2.0f), 1.66667f,
+    createParameter ("midsidemode", "Mid/Side Mode", {}, linearRange (0.0f, 2.0f), 1.66667f,
                          [this] (float v) { return midSideModeNames[juce::roundToInt (v)]; });
 
     tiltModeNames.addArray ({ "Cut", "Boost", "Tilt" });
-    addProductParameter ("tiltmode", "Tilt Mode", {}, linearRange (0.0f, 2.0f), 1.66667f,
+    createParameter ("tiltmode", "Tilt Mode", {}, linearRange (0.0f, 2.0f), 1.66667f,
                          [this] (float v) { return tiltModeNames[juce::roundToInt (v)]; });
 
-    addProductParameter ("enable", "Enabled", {}, linearRange (0.0f, 1.0f), 0.75f, enableText);
-    addProductParameter ("mastergain", "Master Gain", "dB", linearRange (-6.0f, 6.0f), 0.0f, masterGainText);
-    addProductParameter ("midsidetilt", "Mid/Side Tilt", {}, linearRange (-3.0f, 3.0f), 0.0f, midSideTiltText);
+    createParameter ("enable", "Enabled", {}, linearRange (0.0f, 1.0f), 0.75f, enableText);
+    createParameter ("mastergain", "Master Gain", "dB", linearRange (-6.0f, 6.0f), 0.0f, masterGainText);
+    createParameter ("midsidetilt", "Mid/Side Tilt", {}, linearRange (-3.0f, 3.0f), 0.0f, midSideTiltText);
 
     initialiseState();
 
@@ -91,23 +91,6 @@ VorleAudioProcessor::~VorleAudioProcessor()
 {
     for (const auto* id : listenedIds)
         parameters.removeParameterListener (id, this);
-}
-
-void VorleAudioProcessor::addProductParameter (const juce::String& id, const juce::String& name, const juce::String& label,
-                                               juce::NormalisableRange<float> range, float defaultValue,
-                                               std::function<juce::String (float)> valueToText)
-{
-    const auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
-                                .withLabel (label)
-                                .withStringFromValueFunction ([f = std::move (valueToText)] (float v, int) { return f (v); })
-                                .withMeta (false)
-                                .withAutomatable (true)
-                                .withDiscrete (false)
-                                .withCategory (juce::AudioProcessorParameter::genericParameter)
-                                .withBoolean (false);
-
-    parameters.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
-        juce::ParameterID { id, 1 }, name, range, defaultValue, attributes));
 }
 
 //==============================================================================

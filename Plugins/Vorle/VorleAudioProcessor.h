@@ -56,10 +56,6 @@ private:
     BiquadFilter highShelfLeft;
     BiquadFilter highShelfRight;
 
-    void addProductParameter (const juce::String& id, const juce::String& name, const juce::String& label,
-                              juce::NormalisableRange<float> range, float defaultValue,
-                              std::function<juce::String (float)> valueToText);
-
     VorlePresetUpdater productPresetUpdater;
 
     //==============================================================================

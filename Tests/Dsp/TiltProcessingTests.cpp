@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ namespace
 
     void makeMono (VorleAudioProcessor& p)
     {
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        ASSERT_TRUE (p.setBusesLayout (mono));
+        ASSERT_TRUE (p.setBusesLayout (kestrune::test::makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
         ASSERT_EQ (p.getTotalNumInputChannels(), 1);
     }
 
@@ -38,6 +36,17 @@ namespace
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (c, i, noise (random));
+    }
+
+    // Fills the block with full-scale noise, runs it through the processor and
+    // returns what went in.
+    juce::AudioBuffer<float> processNoise (VorleAudioProcessor& p, juce::AudioBuffer<float>& block, std::mt19937& random)
+    {
+        fillNoise (block, random, 1.0f);
+        auto input = block;
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        return input;
     }
 
     bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int numChannels)
@@ -289,10 +298,7 @@ TEST (TiltProcessing, DefaultsPassAudioUpToRounding)
 
     std::mt19937 random (2);
     juce::AudioBuffer<float> block (2, blockSize);
-    fillNoise (block, random, 1.0f);
-    const auto input = block;
-    juce::MidiBuffer midi;
-    p.processBlock (block, midi);
+    const auto input = processNoise (p, block, random);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
@@ -313,10 +319,7 @@ TEST (TiltProcessing, CutOrBoostWithoutTiltOnlyScales)
 
         std::mt19937 random (3);
         juce::AudioBuffer<float> block (2, blockSize);
-        fillNoise (block, random, 1.0f);
-        const auto input = block;
-        juce::MidiBuffer midi;
-        p.processBlock (block, midi);
+        const auto input = processNoise (p, block, random);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
@@ -428,10 +431,7 @@ TEST (TiltProcessing, MonoTouchesOnlyTheFirstChannel)
 
         std::mt19937 random (5);
         juce::AudioBuffer<float> block (2, blockSize);
-        fillNoise (block, random, 1.0f);
-        const auto input = block;
-        juce::MidiBuffer midi;
-        p.processBlock (block, midi);
+        const auto input = processNoise (p, block, random);
 
         EXPECT_EQ (std::memcmp (block.getReadPointer (1), input.getReadPointer (1), sizeof (float) * blockSize), 0);
         return block;

@@ -8,13 +8,6 @@ using kestrune::PresetManager;
 
 namespace
 {
-    class ChangeCounter : public juce::ChangeListener
-    {
-    public:
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     /** A factory folder with valid presets (one in a category, one deeper in it, one
         with the old root name), a broken file, a foreign root and a file of another
         type; a user folder with one preset. The manager under test uses these folders. */

@@ -62,11 +62,7 @@ TEST_F (PresetSaveTest, SavingCreatesTheFolderChainWritesTheFileAndSelectsIt)
     processor.parameters.state.setProperty ("PresetName", "Something", nullptr);
     processor.calls.clear();
 
-    struct : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    } changes;
+    ChangeCounter changes;
 
     manager->addChangeListener (&changes);
     ASSERT_TRUE (manager->savePreset ("My Preset"));

@@ -12,6 +12,14 @@
 namespace presettest
 {
 
+/** Counts the change messages a broadcaster delivers. */
+struct ChangeCounter : public juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+
 inline const juce::StringArray parameterIds { "tiltgain", "frequency", "slope", "midsidemode",
                                               "tiltmode", "enable", "mastergain", "midsidetilt" };
 
