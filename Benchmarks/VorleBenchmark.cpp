@@ -1,7 +1,7 @@
 // Nanoseconds per stereo frame of the plug-in's whole process() against a plain
 // direct-form-I loop over the same four sections, at 48 kHz in 512-sample blocks.
 
-#include "BiquadFilter.h"
+#include "dsp/BiquadFilter.h"
 #include "VorleAudioProcessor.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BiquadFilter.h"
-#include "KestruneProcessor.h"
-#include "TripleBuffer.h"
+#include "dsp/BiquadFilter.h"
+#include "kestrune_module/processor/KestruneProcessor.h"
+#include "dsp/TripleBuffer.h"
 #include "VorlePresetUpdater.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresetUpdater.h"
+#include "kestrune_module/presets/PresetUpdater.h"
 
 /** Converts a legacy state, whose eight parameters were root attributes "p0" to
     "p7" holding normalised values, into "PARAM" children. Returns the same tree. */

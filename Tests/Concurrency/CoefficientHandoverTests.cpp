@@ -1,4 +1,4 @@
-#include "TripleBuffer.h"
+#include "dsp/TripleBuffer.h"
 #include "VorleAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "TestEnvironment.h"
 
-#include "KestruneProcessor.h"
+#include "kestrune_module/processor/KestruneProcessor.h"
 
 namespace
 {

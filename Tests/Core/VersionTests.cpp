@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PresetUpdater.h"
+#include "kestrune_module/presets/PresetUpdater.h"
 
 using kestrune::isNewerVersion;
 using kestrune::isOlderVersion;

@@ -1,4 +1,4 @@
-#include "BiquadFilter.h"
+#include "dsp/BiquadFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DelayLine.h"
+#include "dsp/DelayLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PresetTestSupport.h"
 
-#include "PresetManager.h"
+#include "kestrune_module/presets/PresetManager.h"
 
 using namespace presettest;
 using kestrune::PresetManager;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Binary/ResourceIndex.h"
+#include "kestrune_module/Binary/ResourceIndex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

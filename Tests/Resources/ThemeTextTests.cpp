@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Binary/ResourceIndex.h"
+#include "kestrune_module/Binary/ResourceIndex.h"
 
 #include <juce_core/juce_core.h>
 

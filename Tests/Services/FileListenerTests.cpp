@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FileListener.h"
+#include "kestrune_module/services/FileListener.h"
 #include "TestEnvironment.h"
 
 using namespace kestrune;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KestruneLogger.h"
+#include "kestrune_module/services/KestruneLogger.h"
 #include "LogTestHelpers.h"
 
 #include <regex>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SharedKestruneLogger.h"
+#include "kestrune_module/services/SharedKestruneLogger.h"
 #include "LogTestHelpers.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "SharedKestruneLogger.h"
-#include "ToastManager.h"
+#include "kestrune_module/services/SharedKestruneLogger.h"
+#include "kestrune_module/services/ToastManager.h"
 #include "LogTestHelpers.h"
-#include "Binary/ResourceIndex.h"
+#include "kestrune_module/Binary/ResourceIndex.h"
 
 #include <thread>
 

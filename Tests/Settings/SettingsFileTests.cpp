@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SettingsFile.h"
+#include "kestrune_module/services/SettingsFile.h"
 #include "TestEnvironment.h"
 
 using kestrune::SettingsFile;

@@ -1,6 +1,6 @@
 #include "KestruneProcessor.h"
 
-#include "SettingsFile.h"
+#include "kestrune_module/services/SettingsFile.h"
 
 namespace kestrune
 {

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "PresetManager.h"
-#include "PresetUpdater.h"
-#include "SharedKestruneLogger.h"
-#include "ToastManager.h"
+#include "kestrune_module/presets/PresetManager.h"
+#include "kestrune_module/presets/PresetUpdater.h"
+#include "kestrune_module/services/SharedKestruneLogger.h"
+#include "kestrune_module/services/ToastManager.h"
 
 namespace kestrune
 {

@@ -1,9 +1,9 @@
 #include "PresetManager.h"
 
-#include "KestruneProcessor.h"
-#include "ProductFolders.h"
+#include "kestrune_module/processor/KestruneProcessor.h"
+#include "kestrune_module/services/ProductFolders.h"
 #include "PresetUpdater.h"
-#include "ToastManager.h"
+#include "kestrune_module/services/ToastManager.h"
 
 #include <filesystem>
 
