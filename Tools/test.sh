@@ -15,11 +15,13 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/T
 
 passed=0
 
-# Runs ctest, shows its output and adds its test count to the total.
+# Runs ctest on a virtual X display (components, windows and the mouse need one;
+# without it JUCE falls back to DISPLAY=:0), shows its output and adds its test
+# count to the total.
 run_ctest () {
     local log
     log=$(mktemp)
-    ctest "$@" 2>&1 | tee "$log"
+    xvfb-run -a -s "-screen 0 1600x1200x24" ctest "$@" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]}
     local count
     count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)

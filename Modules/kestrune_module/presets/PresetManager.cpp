@@ -2,6 +2,7 @@
 
 #include "kestrune_module/processor/KestruneProcessor.h"
 #include "kestrune_module/services/ProductFolders.h"
+#include "kestrune_module/services/SafeXml.h"
 #include "PresetUpdater.h"
 #include "kestrune_module/services/ToastManager.h"
 
@@ -48,7 +49,7 @@ namespace
         if (! file.existsAsFile() || file.getSize() > maximumPresetFileSize)
             return {};
 
-        return KestruneProcessor::parseStateXml (file.loadFileAsString());
+        return SafeXml::parse (file.loadFileAsString());
     }
 }
 

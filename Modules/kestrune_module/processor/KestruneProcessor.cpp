@@ -1,5 +1,6 @@
 #include "KestruneProcessor.h"
 
+#include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 
 namespace kestrune
@@ -125,7 +126,7 @@ namespace
         if (! juce::CharPointer_UTF8::isValidString (utf8, (int) textSize))
             return {};
 
-        return KestruneProcessor::parseStateXml (juce::String::fromUTF8 (utf8, (int) textSize));
+        return SafeXml::parse (juce::String::fromUTF8 (utf8, (int) textSize));
     }
 }
 
@@ -197,65 +198,6 @@ void KestruneProcessor::initialiseState()
 //==============================================================================
 namespace
 {
-    // Deep enough for any state; far below what exhausts a host thread's stack.
-    constexpr int maximumXmlNesting = 128;
-
-    // Counts element nesting without parsing. Comments and CDATA sections are not
-    // skipped, so a '<' inside them may count too: that only ever errs towards
-    // refusing something absurd.
-    bool nestsDeeperThan (const juce::String& text, int limit)
-    {
-        int depth = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            if (p.getAndAdvance() != '<')
-                continue;
-
-            const auto next = *p;
-
-            if (next == '/')
-            {
-                --depth;
-                continue;
-            }
-
-            if (next == '!' || next == '?')
-                continue;
-
-            if (++depth > limit)
-                return true;
-
-            juce::juce_wchar quote = 0, previous = 0;
-
-            while (! p.isEmpty())
-            {
-                const auto c = p.getAndAdvance();
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    break;
-                }
-
-                previous = c;
-            }
-        }
-
-        return false;
-    }
-
     bool isFiniteNumber (const juce::var& value)
     {
         if (value.isInt() || value.isInt64() || value.isBool())
@@ -302,16 +244,6 @@ namespace
 
         return p.isEmpty() && std::isfinite (text.getDoubleValue());
     }
-}
-
-std::unique_ptr<juce::XmlElement> KestruneProcessor::parseStateXml (const juce::String& text)
-{
-    // The parser descends one call per element level; a hostile file nested a few
-    // hundred thousand levels deep would exhaust the stack of the host's thread.
-    if (nestsDeeperThan (text, maximumXmlNesting))
-        return {};
-
-    return juce::parseXML (text);
 }
 
 bool KestruneProcessor::normaliseStateRoot (juce::XmlElement& xml)

@@ -58,10 +58,6 @@ public:
     /** The state type: the product name lower-cased without spaces. */
     static juce::String getStateType();
 
-    /** Parses a state or preset text, refusing absurdly deep nesting, which the XML
-        parser would follow until the stack runs out. */
-    static std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
-
     /** Lower-cases the root tag and renames the old "<product>state" root; true when
         the root then names this product's state. */
     static bool normaliseStateRoot (juce::XmlElement& xml);
