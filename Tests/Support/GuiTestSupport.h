@@ -122,7 +122,8 @@ void parkPointer();
 
 /** Shows a component as a window of its own on the X display for its lifetime and
     delivers mouse events through that window. Positions are local to the component.
-    Only for tests in a suite whose name ends in "OnScreen". */
+    Declare it after the component, so the window closes first. Only for tests in a
+    suite whose name ends in "OnScreen". */
 class OnScreen
 {
 public:
