@@ -1,3 +1,5 @@
+#include "TestDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -25,6 +27,8 @@ int main (int argc, char** argv)
     const std::string common = std::string (home) + "/common";
     ::setenv ("HOME", home, 1);
     ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
+
+    kestrune::test::prepareTestDisplay();
 
     int result = 0;
     {
