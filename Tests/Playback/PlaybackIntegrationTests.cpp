@@ -178,3 +178,46 @@ TEST (PlaybackIntegration, TheBankClosesEveryNoteAcrossPlayerSwitches)
     EXPECT_GT (ledger.noteOns, 30);
     EXPECT_EQ (ledger.countSounding(), 0);
 }
+
+TEST (PlaybackIntegration, EventsLandOnTheSameSamplesWhateverTheBlockSizes)
+{
+    const auto playAll = [] (double bpm, double startPpq, std::function<int()> nextBlockSize)
+    {
+        MidiMessageSequencePlayer player;
+        player.setSequence (renderPattern (13));
+        HostTransport host;
+        host.bpm = bpm;
+        host.ppq = startPpq;
+        std::vector<std::string> played;
+        juce::int64 elapsed = 0;
+
+        constexpr juce::int64 playedSamples = 8 * 22050;   // two bars at 120 BPM
+
+        while (elapsed < playedSamples)
+        {
+            const auto n = nextBlockSize();
+            juce::MidiBuffer midi;
+            player.renderBlock (midi, n, host.position());
+
+            for (const auto event : midi)
+                if (elapsed + event.samplePosition < playedSamples)
+                    played.push_back (describe (event.getMessage(), elapsed + event.samplePosition));
+
+            host.advance (n);
+            elapsed += n;
+        }
+
+        return played;
+    };
+
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int> anySize (1, 2048);
+
+    for (auto [bpm, startPpq] : { std::pair { 120.0, 0.0 }, std::pair { 97.3, 0.123 } })
+    {
+        const auto fixed = playAll (bpm, startPpq, [] { return 512; });
+        EXPECT_EQ (playAll (bpm, startPpq, [&] { return anySize (random); }), fixed) << bpm;
+        EXPECT_EQ (playAll (bpm, startPpq, [] { return 1; }), fixed) << bpm;
+        EXPECT_GT (fixed.size(), 40u);
+    }
+}

@@ -167,7 +167,7 @@ bool MidiMessageSequencePlayer::prepareBlock (int numSamples, const juce::AudioP
 
     struct RestartFinder
     {
-        void piece (MidiMessageSequencePlayer&, int, double, double, int, bool) {}
+        void piece (MidiMessageSequencePlayer&, int, double, double, double, int, bool) {}
         bool restart (int sample)  { found = true; restartSample = sample; return false; }
         bool hostJump (int)        { return true; }
         void end (double, double)  {}
@@ -194,6 +194,7 @@ void MidiMessageSequencePlayer::walkBlock (const BlockStart& start, int numSampl
                             && (t.loopEndTick - t.loopStartTick) * t.samplesPerTick >= 1.0;
 
     int segmentSample = 0;
+    double segmentAnchor = 0;   // where the segment's first tick sounds, between samples
     double hostTick = start.hostTick;
     double sequenceTick = start.sequenceTick;
     double segmentEnd = t.endTick;
@@ -202,10 +203,12 @@ void MidiMessageSequencePlayer::walkBlock (const BlockStart& start, int numSampl
     for (int segment = 0; segment <= numSamples + 1; ++segment)
     {
         int jumpSample = -1;
+        double jumpAnchor = 0;
 
         if (hostJumps && hostTick <= t.loopEndTick && t.loopEndTick < segmentEnd)
         {
-            auto o = segmentSample + roundToSample ((t.loopEndTick - hostTick) * t.samplesPerTick);
+            jumpAnchor = segmentAnchor + (t.loopEndTick - hostTick) * t.samplesPerTick;
+            auto o = roundToSample (jumpAnchor);
 
             if (o == numSamples)
                 --o;
@@ -221,38 +224,40 @@ void MidiMessageSequencePlayer::walkBlock (const BlockStart& start, int numSampl
         const auto sampleLimit = endsBlock ? numSamples : jumpSample;
         auto remaining = segmentEnd - hostTick;
         auto pieceSample = segmentSample;
+        auto pieceAnchor = segmentAnchor;
 
         // Each turn plays up to the sequence end or the end of the stretch.
         for (;;)
         {
             if (sequenceTick + remaining <= loopLength)
             {
-                visitor.piece (*this, pieceSample, sequenceTick, sequenceTick + remaining, sampleLimit, endsBlock);
+                visitor.piece (*this, pieceSample, pieceAnchor, sequenceTick, sequenceTick + remaining, sampleLimit, endsBlock);
                 sequenceTick += remaining;
                 hostTick += remaining;
                 break;
             }
 
             const auto toEnd = loopLength - sequenceTick;
-            const auto restart = pieceSample + ceilToSample (toEnd * t.samplesPerTick);
+            const auto restartAnchor = pieceAnchor + toEnd * t.samplesPerTick;
+            const auto restart = ceilToSample (restartAnchor);
 
             if (restart >= sampleLimit)
             {
                 if (endsBlock)
                 {
                     // The restart falls on the block end: the next block begins with it.
-                    visitor.piece (*this, pieceSample, sequenceTick, loopLength, numSamples, true);
+                    visitor.piece (*this, pieceSample, pieceAnchor, sequenceTick, loopLength, numSamples, true);
                     visitor.end (hostTick + toEnd, loopLength);
                     return;
                 }
 
                 // Whatever is left before the host's jump collapses onto the jump sample.
-                visitor.piece (*this, pieceSample, sequenceTick, loopLength + 1, sampleLimit, false);
+                visitor.piece (*this, pieceSample, pieceAnchor, sequenceTick, loopLength + 1, sampleLimit, false);
                 break;
             }
 
             // The pattern's last events (those at its end included), then its restart.
-            visitor.piece (*this, pieceSample, sequenceTick, loopLength + 1, restart, false);
+            visitor.piece (*this, pieceSample, pieceAnchor, sequenceTick, loopLength + 1, restart, false);
 
             if (! visitor.restart (restart))
                 return;
@@ -261,6 +266,7 @@ void MidiMessageSequencePlayer::walkBlock (const BlockStart& start, int numSampl
             hostTick += toEnd;
             sequenceTick = 0;
             pieceSample = restart;
+            pieceAnchor = restartAnchor;
         }
 
         if (endsBlock)
@@ -273,9 +279,10 @@ void MidiMessageSequencePlayer::walkBlock (const BlockStart& start, int numSampl
             return;
 
         segmentSample = jumpSample;
+        segmentAnchor = jumpAnchor;
         hostTick = t.loopStartTick;
         sequenceTick = sequenceTickAt (hostTick);
-        segmentEnd = hostTick + (numSamples - jumpSample) * t.ticksPerSample;
+        segmentEnd = hostTick + (numSamples - jumpAnchor) * t.ticksPerSample;
     }
 }
 
@@ -327,9 +334,10 @@ void MidiMessageSequencePlayer::renderBlock (juce::MidiBuffer& midi, int numSamp
 
     struct Renderer
     {
-        void piece (MidiMessageSequencePlayer&, int startSample, double fromTick, double toTick, int sampleLimit, bool mayDefer)
+        void piece (MidiMessageSequencePlayer&, int firstSample, double startSample, double fromTick, double toTick,
+                    int sampleLimit, bool mayDefer)
         {
-            player.aim (startSample, fromTick, toTick);
+            player.aim (startSample, firstSample, fromTick, toTick);
             player.collectInto (midi, numSamples, sampleLimit, mayDefer, suppress, &player.heldNotes);
         }
 
@@ -423,11 +431,12 @@ int MidiMessageSequencePlayer::findEventIndex (double tick) const
     return found == sequence.end() ? -1 : (int) (found - sequence.begin());
 }
 
-void MidiMessageSequencePlayer::aim (int startSample, double fromTick, double toTick)
+void MidiMessageSequencePlayer::aim (double startSample, int firstSample, double fromTick, double toTick)
 {
     position.tick = fromTick;
     position.endTick = toTick;
     position.startSample = startSample;
+    position.firstSample = firstSample;
     nextEventIndex = findEventIndex (juce::jmax (0.0, fromTick));
 }
 
@@ -460,7 +469,7 @@ bool MidiMessageSequencePlayer::locate (const juce::MidiMessage& event, int numS
         return false;
     }
 
-    offset = position.startSample + roundToSample (distance * position.timing.samplesPerTick);
+    offset = roundToSample (position.startSample + distance * position.timing.samplesPerTick);
 
     const auto& host = position.hostPosition;
 
@@ -469,7 +478,7 @@ bool MidiMessageSequencePlayer::locate (const juce::MidiMessage& event, int numS
          && event.isNoteOn())
         suppress = true;
 
-    offset = juce::jmax (0, offset);
+    offset = juce::jmax (position.firstSample, offset);
 
     if (! mayDefer)
     {
@@ -579,12 +588,12 @@ void MidiMessageSequencePlayer::jumpToLoopStart (int sampleOffset, int numSample
 {
     const auto& t = position.timing;
     const auto loopStart = sequenceTickAt (t.loopStartTick);
-    aim (sampleOffset, loopStart, sequenceTickAt (t.loopStartTick + (numSamples - sampleOffset) * t.ticksPerSample));
+    aim (sampleOffset, sampleOffset, loopStart, sequenceTickAt (t.loopStartTick + (numSamples - sampleOffset) * t.ticksPerSample));
 }
 
 void MidiMessageSequencePlayer::jumpToSequenceStart (int sampleOffset, int numSamples)
 {
-    aim (sampleOffset, 0.0, sequenceTickAt ((numSamples - sampleOffset) * position.timing.ticksPerSample));
+    aim (sampleOffset, sampleOffset, 0.0, sequenceTickAt ((numSamples - sampleOffset) * position.timing.ticksPerSample));
 }
 
 } // namespace vesk

@@ -138,7 +138,7 @@ private:
     BlockStart findBlockStart (const BlockTiming& timing, const juce::AudioPlayHead::CurrentPositionInfo& hostPosition,
                                bool mayContinue) const;
     int ceilToSample (double samples) const noexcept;
-    void aim (int startSample, double fromTick, double toTick);
+    void aim (double startSample, int firstSample, double fromTick, double toTick);
 
     template <typename Visitor>
     void walkBlock (const BlockStart& start, int numSamples, Visitor& visitor);

@@ -13,8 +13,12 @@ struct SequencePosition
     BlockTiming timing;
     juce::AudioPlayHead::CurrentPositionInfo hostPosition;
 
-    /** The block's sample at which tick sounds: 0, or the sample of a jump inside the block. */
-    int startSample = 0;
+    /** Where tick sounds, in samples from the block start: 0, or where a jump inside the
+        block lands, between samples as it may be. */
+    double startSample = 0;
+
+    /** No event of this part of the block sounds before this sample (that of the jump). */
+    int firstSample = 0;
 };
 
 } // namespace vesk
