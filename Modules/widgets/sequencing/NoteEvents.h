@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vesk
+{
+
+/** A note-off or note-on of any channel and velocity (status 0x80..0x9F). */
+inline bool isNoteEvent (const juce::MidiMessage& m) noexcept
+{
+    const auto status = m.getRawData()[0];
+    return m.getRawDataSize() >= 3 && status >= 0x80 && status <= 0x9F;
+}
+
+/** Number of distinct (channel, note byte) keys of note events. */
+constexpr int numNoteKeys = 16 * 256;
+
+/** The (channel, note byte) key of a note event, 0..numNoteKeys - 1. */
+inline int noteKey (const juce::MidiMessage& m) noexcept
+{
+    return (m.getRawData()[0] & 0x0F) * 256 + m.getRawData()[1];
+}
+
+} // namespace vesk
