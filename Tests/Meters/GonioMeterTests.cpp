@@ -306,3 +306,41 @@ TEST_F (GonioMeterTest, ADisabledMeterDrawsDarkerGuidesAndNoTrace)
 
     EXPECT_EQ (pixelAt (image, 110, 57), background);
 }
+
+TEST_F (GonioMeterTest, AWideStereoMixDrawsACloudAboutTheUprightLine)
+{
+    // For a person to look at: a centred tone with some independent noise on each side.
+    source.prepare (8000.0);
+    meter.setSize (240, 240);
+    juce::Random random (17);
+    juce::AudioBuffer<float> buffer (2, 400);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto tone = 0.6f * std::sin (0.07f * (float) (block * 400 + i));
+            buffer.setSample (0, i, tone + 0.15f * (random.nextFloat() - 0.5f));
+            buffer.setSample (1, i, tone + 0.15f * (random.nextFloat() - 0.5f));
+        }
+
+        source.processBlock (buffer);
+    }
+
+    tickTimer (meter);
+    const auto image = renderAndSave (meter);
+
+    // Mono content stands upright: the cloud fills the columns beside the centre line
+    // (which itself is at x 120), and nothing lies far out, away from the diagonals.
+    int onAxis = 0, farOut = 0;
+    for (int y = 30; y < 220; ++y)
+    {
+        onAxis += pixelAt (image, 116, y) != background ? 1 : 0;
+
+        if (std::abs (y - 60) > 2 && std::abs (y - 180) > 2)
+            farOut += pixelAt (image, 60, y) != background ? 1 : 0;
+    }
+
+    EXPECT_GT (onAxis, 100);
+    EXPECT_EQ (farOut, 0);
+}

@@ -207,3 +207,45 @@ TEST_F (LevelMeterTest, InvertingResetsTheSourceToNoReductionNowOrOnAttachment)
     meter.setInverted (false);
     EXPECT_EQ (second.getValues().heldPeak, 1.0);
 }
+
+TEST_F (LevelMeterTest, MetersOfEveryKindSideBySide)
+{
+    // For a person to look at: normal, clipping, gain reduction and disabled, upright and lying.
+    struct Case { juce::Rectangle<int> bounds; double peak, held, average; bool inverted, enabled; };
+    const Case cases[] = {
+        { { 10, 10, 24, 200 },  0.5,  0.7,  0.2,  false, true },
+        { { 44, 10, 24, 200 },  0.9,  1.3,  0.6,  false, true },
+        { { 78, 10, 24, 200 },  0.5,  0.8,  0.7,  true,  true },
+        { { 112, 10, 24, 200 }, 0.5,  0.7,  0.2,  false, false },
+        { { 150, 10, 200, 24 }, 0.5,  0.7,  0.2,  false, true },
+        { { 150, 44, 200, 24 }, 0.5,  0.8,  0.7,  true,  true },
+    };
+
+    juce::Component board;
+    board.setSize (360, 220);
+    juce::OwnedArray<LevelMeter> meters;
+
+    for (const auto& c : cases)
+    {
+        auto* m = meters.add (new LevelMeter());
+        m->setLookAndFeel (&lookAndFeel);
+        m->setBounds (c.bounds);
+        m->setInverted (c.inverted);
+        m->setLevels (c.peak, c.held, c.average);
+        m->setEnabled (c.enabled);
+        board.addAndMakeVisible (m);
+    }
+
+    const auto image = renderAndSave (board);
+
+    // Upright -6 dB held line at 200 - 200 * 0.9485 = 10.3 (row 10 of the meter); clipping bars; the bottom of gain reduction empty.
+    EXPECT_EQ (pixelAt (image, 20, 10 + 190), bar);
+    EXPECT_EQ (pixelAt (image, 55, 10 + 190), clip);
+    EXPECT_EQ (pixelAt (image, 90, 10 + 190), background);
+    EXPECT_EQ (pixelAt (image, 120, 10 + 190), background);
+    EXPECT_EQ (pixelAt (image, 160, 20), bar);
+    EXPECT_EQ (pixelAt (image, 345, 55), bar);
+
+    for (auto* m : meters)
+        m->setLookAndFeel (nullptr);
+}
