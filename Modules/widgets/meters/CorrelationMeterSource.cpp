@@ -1,0 +1,97 @@
+#include "CorrelationMeterSource.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+    float withoutNoise (float sample) noexcept
+    {
+        return std::abs (sample) < CorrelationMeterSource::silenceThreshold ? 0.0f : sample;
+    }
+}
+
+void CorrelationMeterSource::prepare (double newSampleRate)
+{
+    const juce::ScopedLock sl (lock);
+
+    sampleRate = newSampleRate;
+    smoother.reset (sampleRate, 0.5);
+    smoother.setCurrentAndTargetValue (1.0f);
+    value.store (1.0f, std::memory_order_relaxed);
+
+    window.clearQuick();
+    window.insertMultiple (0, { 0.0f, 0.0f }, (int) (sampleRate * 0.01f));
+
+    // A write position beyond a shorter new window would never wrap again.
+    writeIndex = 0;
+}
+
+void CorrelationMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
+{
+    const auto channels = buffer.getNumChannels();
+
+    if (channels == 0)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (window.isEmpty())
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (channels > 1 ? 1 : 0);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        addPair (withoutNoise (left[i]), withoutNoise (right[i]));
+        value.store (smoother.getNextValue(), std::memory_order_relaxed);
+    }
+}
+
+void CorrelationMeterSource::addPair (float left, float right)
+{
+    window.getReference (writeIndex) = { left, right };
+
+    if (++writeIndex < window.size())
+        return;
+
+    writeIndex = 0;
+    smoother.setTargetValue (correlateWindow());
+}
+
+float CorrelationMeterSource::correlateWindow() const
+{
+    double products = 0.0, leftSquares = 0.0, rightSquares = 0.0;
+
+    for (const auto& [l, r] : window)
+    {
+        products += (double) l * r;
+        leftSquares += (double) l * l;
+        rightSquares += (double) r * r;
+    }
+
+    const auto energy = leftSquares * rightSquares;
+
+    // A silent channel has no phase relation: show it as in phase.
+    if (! (energy > 0.0))
+        return 1.0f;
+
+    return (float) (products / std::sqrt (energy));
+}
+
+int CorrelationMeterSource::getWindowLength() const
+{
+    const juce::ScopedLock sl (lock);
+    return window.size();
+}
+
+double CorrelationMeterSource::getSampleRate() const
+{
+    const juce::ScopedLock sl (lock);
+    return sampleRate;
+}
+
+} // namespace vesk

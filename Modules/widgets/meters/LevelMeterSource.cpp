@@ -1,0 +1,87 @@
+#include "LevelMeterSource.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+    double floored (double value) noexcept
+    {
+        return value < LevelMeterSource::floorLevel ? 0.0 : value;
+    }
+}
+
+void LevelMeterSource::prepare (int releaseMs, float sampleRate)
+{
+    averageFollower.setWindowSize ((int) ((sampleRate / 1000.0) * 5.0));
+
+    peakFollower.prepare (sampleRate, 0.0, releaseMs, 0.0, LevelBallistics::peakMode);
+
+    // The attack counts samples per millisecond times ten as milliseconds (441 ms at 44.1 kHz).
+    const auto averageAttackMs = (double) (int) ((sampleRate / 1000.0) * 10.0);
+    averageFollower.prepare (sampleRate, averageAttackMs, releaseMs, 0.0, LevelBallistics::meanAbsoluteMode);
+
+    heldPeakFollower.prepare (sampleRate, 0.0, releaseMs, 350.0, LevelBallistics::peakMode);
+}
+
+void LevelMeterSource::pushSample (float x) noexcept
+{
+    peak.store (floored (peakFollower.processSample (x)), std::memory_order_relaxed);
+    heldPeak.store (floored (heldPeakFollower.processSample (x)), std::memory_order_relaxed);
+    average.store (floored (averageFollower.processSample (x)), std::memory_order_relaxed);
+}
+
+void LevelMeterSource::pushStereo (const float* left, const float* right, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        pushSample (right != nullptr ? juce::jmax (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]));
+}
+
+void LevelMeterSource::pushSamples (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (block.getNumChannels() == 0)
+        return;
+
+    pushStereo (block.getChannelPointer (0),
+                block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr,
+                block.getNumSamples());
+}
+
+void LevelMeterSource::pushBuffer (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    pushStereo (buffer.getReadPointer (0),
+                buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                (size_t) buffer.getNumSamples());
+}
+
+void LevelMeterSource::pushChannel (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()))
+        return;
+
+    const auto* samples = buffer.getReadPointer (channel);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        pushSample (samples[i]);
+}
+
+void LevelMeterSource::setValues (LevelValues values) noexcept
+{
+    peak.store (values.peak, std::memory_order_relaxed);
+    average.store (values.average, std::memory_order_relaxed);
+    heldPeak.store (values.heldPeak, std::memory_order_relaxed);
+}
+
+LevelValues LevelMeterSource::getValues() const noexcept
+{
+    return { peak.load (std::memory_order_relaxed),
+             average.load (std::memory_order_relaxed),
+             heldPeak.load (std::memory_order_relaxed) };
+}
+
+} // namespace vesk
