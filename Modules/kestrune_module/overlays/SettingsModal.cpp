@@ -1,0 +1,182 @@
+#include "SettingsModal.h"
+
+namespace kestrune
+{
+
+namespace
+{
+    struct ScaleChoice
+    {
+        int id;
+        const char* text;
+        double scale;
+    };
+
+    const ScaleChoice scaleChoices[] = {
+        { 1, "Tiny",    0.5 },
+        { 2, "Small",   0.75 },
+        { 3, "Normal",  1.0 },
+        { 4, "Big",     1.25 },
+        { 5, "Bigger",  1.5 },
+        { 6, "Massive", 2.0 },
+    };
+
+    constexpr double defaultScale = 1.0;
+    constexpr int rowHeight = 20;
+    constexpr int captionWidth = 150;
+
+    int findScaleId (double scale)
+    {
+        // Compared as the 32-bit floats the editor scales by.
+        for (const auto& choice : scaleChoices)
+            if ((float) scale == (float) choice.scale)
+                return choice.id;
+
+        return 0;
+    }
+
+    double findScale (int id)
+    {
+        for (const auto& choice : scaleChoices)
+            if (choice.id == id)
+                return choice.scale;
+
+        return defaultScale;
+    }
+}
+
+SettingsModal::SettingsModal (juce::PropertiesFile& settingsToUse, ToastManager& toasts)
+    : toastManager (&toasts),
+      settings (&settingsToUse),
+      settingsFileListener (settingsToUse.getFile())
+{
+    setOpaque (false);
+    settingsFileListener.addChangeListener (this);
+
+    setTitle ("Settings");
+
+    versionLabel.setText (juce::String ("v") + JucePlugin_VersionString, juce::dontSendNotification);
+    versionLabel.setJustificationType (juce::Justification::centredRight);
+    scaleCaption.setText ("GUI Scale", juce::dontSendNotification);
+    scaleCaption.setJustificationType (juce::Justification::centredLeft);
+    accelerationCaption.setText ("Hardware Acceleration", juce::dontSendNotification);
+    accelerationCaption.setJustificationType (juce::Justification::centredLeft);
+
+    addAndMakeVisible (versionLabel);
+    addAndMakeVisible (scaleBox);
+    addAndMakeVisible (scaleCaption);
+    addAndMakeVisible (accelerationBox);
+    addAndMakeVisible (accelerationCaption);
+
+    for (const auto& choice : scaleChoices)
+        scaleBox.addItem (choice.text, choice.id);
+
+    accelerationBox.addItem ("Disabled", 1);
+    accelerationBox.addItem ("Enabled", 2);
+
+    selectFromSettings();
+    scaleBox.addListener (this);
+    accelerationBox.addListener (this);
+
+    shadows.add (accelerationBox);
+    shadows.add (scaleBox);
+}
+
+SettingsModal::~SettingsModal()
+{
+    shadows.clear();
+    scaleBox.removeListener (this);
+    accelerationBox.removeListener (this);
+    settingsFileListener.removeChangeListener (this);
+}
+
+void SettingsModal::selectFromSettings()
+{
+    scaleBox.setSelectedId (findScaleId (settings->getDoubleValue ("scale", defaultScale)), juce::dontSendNotification);
+    accelerationBox.setSelectedId (settings->getBoolValue ("gpu", false) ? 2 : 1, juce::dontSendNotification);
+}
+
+void SettingsModal::reloadSettings()
+{
+    settings->reload();
+    selectFromSettings();
+    settings->sendChangeMessage();
+}
+
+bool SettingsModal::reloadUnlessUnsaved (juce::PropertiesFile& settingsToReload)
+{
+    if (settingsToReload.needsToBeSaved())
+        return false;
+
+    settingsToReload.reload();
+    return true;
+}
+
+void SettingsModal::buttonClicked (juce::Button*)
+{
+}
+
+void SettingsModal::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &scaleBox)
+        settings->setValue ("scale", findScale (scaleBox.getSelectedId()));
+    else if (box == &accelerationBox)
+        settings->setValue ("gpu", accelerationBox.getSelectedId() - 1);
+
+    if (! settings->saveIfNeeded())
+        logSaveFailure();
+}
+
+void SettingsModal::logSaveFailure() const
+{
+    const auto file = settings->getFile();
+    const auto folder = file.getParentDirectory();
+
+    juce::Logger::writeToLog ("Unable to save the custom settings...");
+
+    if (! file.existsAsFile())
+        juce::Logger::writeToLog ("   ...Settings file doesn't exist");
+    else if (file.hasWriteAccess())
+        juce::Logger::writeToLog ("   ...Settings file has write access");
+    else
+        juce::Logger::writeToLog ("   ...Settings file has no write access");
+
+    const auto folderExists = folder.exists();
+    const auto folderWritable = folder.hasWriteAccess();
+
+    if (! folderExists && ! folderWritable)
+        juce::Logger::writeToLog ("   ...Parent folder doesn't exist, and cannot be created as we have no write access");
+    else if (folderExists && folderWritable)
+        juce::Logger::writeToLog ("   ...Parent folder has write access");
+    else if (folderExists)
+        juce::Logger::writeToLog ("   ...Parent folder has no write access");
+}
+
+void SettingsModal::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &settingsFileListener)
+        reloadSettings();
+}
+
+void SettingsModal::resized()
+{
+    layoutPanel (55);
+
+    const auto x = panelBounds.getX() + 20;
+    const auto y = panelBounds.getY();
+    const auto boxX = panelBounds.getX() + 210;
+
+    versionLabel.setBounds (x, y + 16, 340, rowHeight);
+    scaleCaption.setBounds (x, y + 70, captionWidth, rowHeight);
+    scaleBox.setBounds (boxX, y + 70, captionWidth, rowHeight);
+    accelerationCaption.setBounds (x, y + 100, captionWidth, rowHeight);
+    accelerationBox.setBounds (boxX, y + 100, captionWidth, rowHeight);
+}
+
+void SettingsModal::visibilityChanged()
+{
+    accelerationBox.toFront (false);
+    scaleBox.toFront (false);
+}
+
+} // namespace kestrune
