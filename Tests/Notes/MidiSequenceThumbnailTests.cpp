@@ -67,7 +67,7 @@ TEST_F (ThumbnailTest, DrawsKeysRowsNotesAndBeats)
     expectNear (pixelAt (image, 50, 226), noteBlue, 1);
     expectNear (pixelAt (image, 50, 227), noteBlue, 1);
 
-    for (const auto [x, colour] : { std::pair { 32, barLine }, { 79, beatLine }, { 127, beatLine }, { 175, beatLine },
+    for (const auto& [x, colour] : { std::pair { 32, barLine }, { 79, beatLine }, { 127, beatLine }, { 175, beatLine },
                                     { 223, barLine }, { 271, beatLine }, { 367, beatLine } })
         EXPECT_EQ (pixelAt (image, x, 120), colour) << "x " << x;
 
@@ -122,7 +122,7 @@ TEST_F (ThumbnailTest, NotesItCannotPlaceAreLeftOut)
     image = renderAndSave (thumbnail, "no-length");
     EXPECT_EQ (pixelAt (image, 32, yOf (60)), stripe);
 
-    for (const auto [w, h] : { std::pair { 2, 2 }, { 1, 50 }, { 50, 1 }, { 0, 0 }, { 31, 100 } })
+    for (const auto& [w, h] : { std::pair { 2, 2 }, { 1, 50 }, { 50, 1 }, { 0, 0 }, { 31, 100 } })
     {
         thumbnail.setSize (w, h);
         thumbnail.setSequence (makeSequence ({ { 0, 960, 60 } }));

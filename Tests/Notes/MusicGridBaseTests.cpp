@@ -71,7 +71,7 @@ TEST_F (GridTest, RowBandsOfRowHeightsThatAreNoWholePixelsTileTheHeight)
 
 TEST_F (GridTest, RowCountStaysWithinTheNoteNumbers)
 {
-    for (const auto [requested, expected] : { std::pair { 0, 1 }, { -5, 1 }, { 16, 16 }, { 128, 128 }, { 500, 128 } })
+    for (const auto& [requested, expected] : { std::pair { 0, 1 }, { -5, 1 }, { 16, 16 }, { 128, 128 }, { 500, 128 } })
     {
         grid.setNumRows (requested);
         EXPECT_EQ (grid.getNumRows(), expected) << requested;

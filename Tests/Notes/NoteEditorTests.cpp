@@ -121,9 +121,8 @@ TEST (NoteEditorLooks, AFullPianoRollWithSelectionGridAndLoops)
     editor.setEditMode (NoteEditor::loopMode);
     renderAndSave (editor, "loop");
 
-    for (auto* child : editor.getChildren())
-        if (auto* region = dynamic_cast<NoteEditor::LoopRegion*> (child))
-            EXPECT_TRUE (region->isVisible());
+    for (int row = 0; row < 128; ++row)
+        EXPECT_TRUE (findLoopRegion (editor, row)->isVisible()) << "row " << row;
 }
 
 //==============================================================================
@@ -229,8 +228,12 @@ TEST (NoteEditorModel, TheSequenceWithoutANoteLosesOnlyThatNote)
     EXPECT_EQ (without.getEndTime(), 3840.0);
 
     for (auto* holder : without)
+    {
         if (holder->message.isNoteOn() && holder->message.getChannel() == 5)
+        {
             EXPECT_EQ (holder->transposeChance, 25);
+        }
+    }
 
     NoteEditor other;
     other.setSequence (makeSequence ({ { 0, 480, 60 } }));

@@ -167,10 +167,14 @@ TEST_F (ScrollableNoteEditorTest, TheVisibleTickRangeFollowsZoomAndScrolling)
         EXPECT_NEAR (range.getLength(), 7680.0 * (400 - view.getScrollBarThickness()) / editor.getWidth(), 1.0);
 
         if (c.viewX >= 10000)
+        {
             EXPECT_EQ (range.getEnd(), 7680) << "scrolled to the end";
+        }
 
         if (c.viewX == 0)
+        {
             EXPECT_EQ (range.getStart(), 0);
+        }
     }
 }
 
