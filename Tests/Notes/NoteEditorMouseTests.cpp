@@ -3,7 +3,7 @@
 using namespace kestrune::test;
 using namespace vesk::test;
 using vesk::NoteEditor;
-using Notes = std::vector<NoteSpec>;
+using Notes = std::vector<TestNote>;
 
 namespace
 {
@@ -199,7 +199,7 @@ namespace
         bool shift;
         float grabX;           // the note spans x 240 to 300
         juce::Point<float> by;
-        NoteSpec expected;
+        TestNote expected;
     };
 }
 
@@ -299,7 +299,7 @@ namespace
     struct OverlapCase
     {
         const char* what;
-        NoteSpec other;
+        TestNote other;
         int length;       // of the moved note, which starts at 2880 on row 60 and moves to 480
         Notes expectedOther;
     };

@@ -3,7 +3,7 @@
 using namespace kestrune::test;
 using namespace vesk::test;
 using vesk::NoteEditor;
-using Notes = std::vector<NoteSpec>;
+using Notes = std::vector<TestNote>;
 
 namespace
 {

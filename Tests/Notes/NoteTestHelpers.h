@@ -15,18 +15,18 @@ namespace vesk::test
 {
 
 /** One note as the editor shows it. */
-struct NoteSpec
+struct TestNote
 {
     int start = 0, end = 0, row = 0, velocity = 100, channel = 1;
 
-    bool operator== (const NoteSpec& other) const
+    bool operator== (const TestNote& other) const
     {
         return start == other.start && end == other.end && row == other.row
             && velocity == other.velocity && channel == other.channel;
     }
 };
 
-inline void PrintTo (const NoteSpec& n, std::ostream* os)
+inline void PrintTo (const TestNote& n, std::ostream* os)
 {
     *os << "[" << n.start << ", " << n.end << ") row " << n.row << " vel " << n.velocity;
 
@@ -35,7 +35,7 @@ inline void PrintTo (const NoteSpec& n, std::ostream* os)
 }
 
 /** A pattern with an end-of-track event at the end time and its notes paired. */
-inline NoteSequence makeSequence (std::initializer_list<NoteSpec> notes, int endTime = 3840)
+inline NoteSequence makeSequence (std::initializer_list<TestNote> notes, int endTime = 3840)
 {
     NoteSequence sequence;
 
@@ -52,9 +52,9 @@ inline NoteSequence makeSequence (std::initializer_list<NoteSpec> notes, int end
 }
 
 /** The linked notes of a sequence, in event order. */
-inline std::vector<NoteSpec> notesOf (const NoteSequence& sequence)
+inline std::vector<TestNote> notesOf (const NoteSequence& sequence)
 {
-    std::vector<NoteSpec> result;
+    std::vector<TestNote> result;
 
     for (auto* holder : sequence)
         if (holder->message.isNoteOn() && holder->noteOffObject != nullptr)
