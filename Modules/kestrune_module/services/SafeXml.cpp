@@ -60,16 +60,63 @@ namespace
 
         return false;
     }
+
+    // Every "<!" must open a comment. Comments are not skipped, so nothing can hide
+    // a declaration from this scan in a place the parser reads differently (a
+    // quoted "<!--" in the XML declaration, say); a comment that itself holds
+    // "<!" is refused as well, which costs nothing.
+    bool holdsDeclaration (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (p.getAndAdvance() != '<' || *p != '!')
+                continue;
+
+            if (p[1] != '-' || p[2] != '-')
+                return true;
+        }
+
+        return false;
+    }
+
+    bool startsLikeADocument (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        p.incrementToEndOfWhitespace();
+        return *p == '<';
+    }
+}
+
+bool SafeXml::isSafe (const juce::String& text)
+{
+    return (juce::int64) text.getNumBytesAsUTF8() <= maximumSize
+        && startsLikeADocument (text)
+        && ! holdsDeclaration (text)
+        && ! nestsDeeperThan (text, maximumNesting);
+}
+
+bool SafeXml::isSafeFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumSize)
+        return false;
+
+    return isSafe (file.loadFileAsString());
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text)
 {
-    // The parser descends one call per element level; a hostile file nested a few
-    // hundred thousand levels deep would exhaust the stack of the host's thread.
-    if (nestsDeeperThan (text, maximumNesting))
+    if (! isSafe (text))
         return {};
 
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumSize)
+        return {};
+
+    return parse (file.loadFileAsString());
 }
 
 } // namespace kestrune
