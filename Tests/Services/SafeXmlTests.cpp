@@ -41,6 +41,10 @@ namespace
         { "declaration inside a comment", R"(<!-- <!ENTITY a "x"> --><vorle/>)", false },
         { "character data section", R"(<vorle><![CDATA[text]]></vorle>)", false },
         { "bare markup opener", R"(<vorle><!/></vorle>)", false },
+        // JUCE's parser loops for ever on an instruction followed by text in an element.
+        { "processing instruction before text", R"(<vorle><?pi data?>text</vorle>)", false },
+        { "processing instruction after the root", R"(<vorle/><?pi?>)", false },
+        { "second XML declaration", R"(<?xml version="1.0"?><vorle><?xml version="1.0"?></vorle>)", false },
         { "one level too deep", nested (SafeXml::maximumNesting + 1), false },
         { "deep unclosed nesting", juce::String::repeatedString ("<vorle>", 300000), false },
         { "empty", {}, false },

@@ -61,18 +61,29 @@ namespace
         return false;
     }
 
-    // Every "<!" must open a comment. Comments are not skipped, so nothing can hide
-    // a declaration from this scan in a place the parser reads differently (a
-    // quoted "<!--" in the XML declaration, say); a comment that itself holds
-    // "<!" is refused as well, which costs nothing.
-    bool holdsDeclaration (const juce::String& text)
+    // Every "<!" must open a comment, and the only "<?" is the XML declaration at
+    // the start. A document type definition lets JUCE's parser expand entities
+    // without limit, and a processing instruction followed by text inside an
+    // element sends it round in circles for ever. Comments are not skipped, so
+    // nothing can hide markup from this scan in a place the parser reads
+    // differently (a quoted "<!--" in the XML declaration, say); a comment that
+    // itself holds such markup is refused as well, which costs nothing.
+    bool holdsMarkupNeverWritten (const juce::String& text)
     {
+        auto documentStart = text.getCharPointer();
+        documentStart.incrementToEndOfWhitespace();
+
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
-            if (p.getAndAdvance() != '<' || *p != '!')
+            const auto markupStart = p;
+
+            if (p.getAndAdvance() != '<')
                 continue;
 
-            if (p[1] != '-' || p[2] != '-')
+            if (*p == '!' && (p[1] != '-' || p[2] != '-'))
+                return true;
+
+            if (*p == '?' && markupStart != documentStart)
                 return true;
         }
 
@@ -91,7 +102,7 @@ bool SafeXml::isSafe (const juce::String& text)
 {
     return (juce::int64) text.getNumBytesAsUTF8() <= maximumSize
         && startsLikeADocument (text)
-        && ! holdsDeclaration (text)
+        && ! holdsMarkupNeverWritten (text)
         && ! nestsDeeperThan (text, maximumNesting);
 }
 

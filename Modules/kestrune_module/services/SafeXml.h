@@ -10,10 +10,12 @@ namespace kestrune
 
     JUCE's parser follows element nesting and the entities of a document type
     definition recursively without limit, so a small hostile file can exhaust the
-    stack of whatever thread reads it. Nothing this program writes holds a
-    document type definition, any other "<!" declaration but a comment, deep
-    nesting or megabytes of text, so such documents are refused before JUCE sees
-    them. */
+    stack of whatever thread reads it, and a processing instruction followed by
+    text inside an element makes it loop for ever. Nothing this program writes
+    holds a document type definition or any other "<!" declaration but a
+    comment, a processing instruction other than the leading XML declaration,
+    deep nesting or megabytes of text, so such documents are refused before JUCE
+    sees them. */
 struct SafeXml
 {
     /** Parses the text, or returns nothing when isSafe() refuses it or it is no XML. */
@@ -24,8 +26,9 @@ struct SafeXml
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** True when the text may be handed to JUCE's parser: it starts (after white
-        space) with "<", holds no "<!" that does not open a comment, nests no deeper
-        than maximumNesting and is no larger than maximumSize bytes. */
+        space) with "<", holds no "<!" that does not open a comment and no "<?"
+        but one at its start, nests no deeper than maximumNesting and is no
+        larger than maximumSize bytes. */
     static bool isSafe (const juce::String& text);
 
     /** The same check for a file that JUCE reads by itself (the settings file):
