@@ -173,6 +173,90 @@ TEST_F (HostedPresetTest, AProgramChangeLoadsThatPreset)
     instance->releaseResources();
 }
 
+//==============================================================================
+namespace
+{
+    /** Lets the host's message loop run until the condition holds, for at most two
+        seconds: the plug-in tells the host from its own message thread. */
+    bool hostSeesWithin2s (const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    struct HostView
+    {
+        float tilt, slope;
+        juce::String tiltText;
+    };
+
+    HostView hostView (juce::AudioPluginInstance& instance)
+    {
+        return { parameterNamed (instance, "Tilt")->getValue(), parameterNamed (instance, "Slope")->getValue(),
+                 parameterNamed (instance, "Tilt")->getCurrentValueAsText() };
+    }
+
+    // "Beta": Tilt -9 of -12..12, Slope 60 of 0..100.
+    bool showsBeta (juce::AudioPluginInstance& instance)
+    {
+        const auto view = hostView (instance);
+        return std::abs (view.tilt - 0.125f) < 1.0e-4f && std::abs (view.slope - 0.6f) < 1.0e-4f && view.tiltText == "75% L";
+    }
+}
+
+TEST_F (HostedPresetTest, TheHostsViewFollowsAProgramChange)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (hostView (*instance).tiltText, "C");
+
+    instance->setCurrentProgram (2);
+
+    EXPECT_TRUE (hostSeesWithin2s ([&] { return showsBeta (*instance); }))
+        << "the host shows Tilt " << hostView (*instance).tiltText << " at " << hostView (*instance).tilt;
+
+    // And back to the initial patch.
+    instance->setCurrentProgram (0);
+    EXPECT_TRUE (hostSeesWithin2s ([&] { return hostView (*instance).tiltText == "C" && hostView (*instance).slope == 0.0f; }))
+        << "the host shows Tilt " << hostView (*instance).tiltText;
+
+    instance->releaseResources();
+}
+
+TEST_F (HostedPresetTest, TheHostsViewFollowsAProgramChangeOnceTheRestoreGuardHasPassed)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    juce::MemoryBlock project;
+    instance->getStateInformation (project);
+    instance->setStateInformation (project.getData(), (int) project.getSize());
+    const auto restoredAt = juce::Time::getMillisecondCounter();
+
+    instance->setCurrentProgram (2);
+
+    // The plug-in's guard runs on its own clock: let its second pass with the host's loop running.
+    while (juce::Time::getMillisecondCounter() - restoredAt < 1000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_EQ (hostView (*instance).tiltText, "C") << "a program change right after a restore is ignored";
+
+    instance->setCurrentProgram (2);
+    EXPECT_TRUE (hostSeesWithin2s ([&] { return showsBeta (*instance); }))
+        << "the host shows Tilt " << hostView (*instance).tiltText << " at " << hostView (*instance).tilt;
+
+    instance->releaseResources();
+}
+
 TEST_F (HostedPresetTest, AReopenedProjectHasEveryValueAndIgnoresAnEarlyProgramChange)
 {
     juce::MemoryBlock project;

@@ -70,7 +70,18 @@ void KestruneProcessor::setCurrentProgram (int index)
     if (now - lastStateRestoreTime.load() < 1000u)
         return;
 
-    presetManager.loadPreset (index);
+    // Hosts change programs on their own threads. JUCE's VST3 wrapper passes the
+    // parameter changes of the load on from there to the audio side only, so the
+    // host's own parameter view would keep the old values; sent again from the
+    // message thread, they reach it.
+    if (presetManager.loadPreset (index))
+        hostParameterRefresh.trigger();
+}
+
+void KestruneProcessor::resendParameterValues()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 const juce::String KestruneProcessor::getProgramName (int index)
