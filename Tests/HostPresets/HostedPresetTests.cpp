@@ -176,23 +176,6 @@ TEST_F (HostedPresetTest, AProgramChangeLoadsThatPreset)
 //==============================================================================
 namespace
 {
-    /** Lets the host's message loop run until the condition holds, for at most two
-        seconds: the plug-in tells the host from its own message thread. */
-    bool hostSeesWithin2s (const std::function<bool()>& condition)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
-    }
-
     struct HostView
     {
         float tilt, slope;
@@ -220,14 +203,12 @@ TEST_F (HostedPresetTest, TheHostsViewFollowsAProgramChange)
     EXPECT_EQ (hostView (*instance).tiltText, "C");
 
     instance->setCurrentProgram (2);
-
-    EXPECT_TRUE (hostSeesWithin2s ([&] { return showsBeta (*instance); }))
-        << "the host shows Tilt " << hostView (*instance).tiltText << " at " << hostView (*instance).tilt;
+    EXPECT_TRUE (showsBeta (*instance)) << "the host shows Tilt " << hostView (*instance).tiltText;
 
     // And back to the initial patch.
     instance->setCurrentProgram (0);
-    EXPECT_TRUE (hostSeesWithin2s ([&] { return hostView (*instance).tiltText == "C" && hostView (*instance).slope == 0.0f; }))
-        << "the host shows Tilt " << hostView (*instance).tiltText;
+    EXPECT_EQ (hostView (*instance).tiltText, "C");
+    EXPECT_EQ (hostView (*instance).slope, 0.0f);
 
     instance->releaseResources();
 }
@@ -249,10 +230,10 @@ TEST_F (HostedPresetTest, TheHostsViewFollowsAProgramChangeOnceTheRestoreGuardHa
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_EQ (hostView (*instance).tiltText, "C") << "a program change right after a restore is ignored";
+    EXPECT_EQ (instance->getCurrentProgram(), 0) << "and the host's program shows what is loaded";
 
     instance->setCurrentProgram (2);
-    EXPECT_TRUE (hostSeesWithin2s ([&] { return showsBeta (*instance); }))
-        << "the host shows Tilt " << hostView (*instance).tiltText << " at " << hostView (*instance).tilt;
+    EXPECT_TRUE (showsBeta (*instance)) << "the host shows Tilt " << hostView (*instance).tiltText;
 
     instance->releaseResources();
 }

@@ -70,18 +70,7 @@ void KestruneProcessor::setCurrentProgram (int index)
     if (now - lastStateRestoreTime.load() < 1000u)
         return;
 
-    // Hosts change programs on their own threads. JUCE's VST3 wrapper passes the
-    // parameter changes of the load on from there to the audio side only, so the
-    // host's own parameter view would keep the old values; sent again from the
-    // message thread, they reach it.
-    if (presetManager.loadPreset (index))
-        hostParameterRefresh.trigger();
-}
-
-void KestruneProcessor::resendParameterValues()
-{
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    presetManager.loadPreset (index);
 }
 
 const juce::String KestruneProcessor::getProgramName (int index)
@@ -96,7 +85,9 @@ void KestruneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (! parameters.state.isValid())
+    // The editor may replace the live tree on another thread at any moment; only a
+    // copy, taken under the parameter state's own lock, can be looked at here.
+    if (! parameters.copyState().isValid())
         return;
 
     aboutToSaveState (false, false);

@@ -6,7 +6,6 @@
 
 #include "kestrune_module/presets/PresetManager.h"
 #include "kestrune_module/presets/PresetUpdater.h"
-#include "kestrune_module/services/DeferredCall.h"
 #include "kestrune_module/services/SharedKestruneLogger.h"
 #include "kestrune_module/services/ToastManager.h"
 
@@ -124,13 +123,6 @@ protected:
     juce::StringArray listenedParameterIds;
 
 private:
-    /** Sends every parameter's present value to its listeners again (the host's
-        wrapper among them); runs on the message thread after a program change. */
-    void resendParameterValues();
-
-    // Declared last, so that it is closed before any member it reaches goes.
-    DeferredCall hostParameterRefresh { [this] { resendParameterValues(); } };
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneProcessor)
 };
 
