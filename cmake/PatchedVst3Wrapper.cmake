@@ -1,10 +1,11 @@
 # JUCE 7.0.5's VST3 wrapper appends a trailer ("JUCEPrivateData" and a 64-bit
 # size) to the chunk it hands the host, and on restore trusts that size: a
 # damaged chunk makes it read before the start of the data, and the host dies
-# while opening the project, before the plug-in's own code is called. The build
-# therefore compiles a patched copy of that one source in place of the packaged
-# one (cmake/patches/juce_VST3_Wrapper.patch). Configuring stops when the
-# packaged source no longer matches what the patch expects.
+# while opening the project, before the plug-in's own code is called. It also
+# leaves the host's parameter view stale after the host changes programs. The
+# build therefore compiles a patched copy of that one source in place of the
+# packaged one (cmake/patches/juce_VST3_Wrapper.patch). Configuring stops when
+# the packaged source no longer matches what the patch expects.
 get_target_property(_kestrune_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_kestrune_wrapper_dir "${_kestrune_juce_modules}/juce_audio_plugin_client/VST3")
 set(_kestrune_wrapper_upstream "${_kestrune_wrapper_dir}/juce_VST3_Wrapper.cpp")
