@@ -34,3 +34,27 @@ TEST (ProcessorLifetime, InstancesBuiltAndDeletedOnAHostThreadWhileMessagesRun)
     host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+
+// A host's threads log (a toast's text, say) while it builds more instances; JUCE
+// reads its current-logger pointer without a lock, so a new instance must leave
+// that pointer alone when it already points at the shared logger.
+TEST (ProcessorLifetime, NewInstancesLeaveTheLoggerPointerAloneWhileOthersLog)
+{
+    auto first = std::make_unique<VorleAudioProcessor>();
+    const auto* installed = juce::Logger::getCurrentLogger();
+    ASSERT_NE (installed, nullptr);
+
+    std::atomic<bool> done { false };
+    std::thread logging ([&]
+    {
+        while (! done)
+            juce::Logger::writeToLog ("from another thread");
+    });
+
+    for (int i = 0; i < 10; ++i)
+        VorleAudioProcessor another;
+
+    done = true;
+    logging.join();
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), installed);
+}

@@ -105,7 +105,9 @@ namespace
     class HostileInput : public ::testing::TestWithParam<Format>
     {
     protected:
-        void SetUp() override
+        void SetUp() override { startFromAnEmptyHome(); }
+
+        static void startFromAnEmptyHome()
         {
             kestrune::test::getTestHome().deleteRecursively();
             kestrune::test::getTestCommonData().deleteRecursively();
@@ -211,6 +213,35 @@ TEST_P (HostileInput, AHostilePresetFileInTheUserFolderIsSkipped)
     }
 
     expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, DamagedPresetAndSettingsFilesNeverCrashTheLoading)
+{
+    const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                     "  <VALUE name=\"scale\" val=\"1.25\"/>\r\n  <VALUE name=\"theme\" val=\"Neon\"/>\r\n"
+                                     "</PROPERTIES>\r\n";
+    juce::MemoryBlock shipped;
+    ASSERT_TRUE (juce::File (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets/Dark Tape.vpre").loadFileAsData (shipped));
+    const auto goodPreset = bytesOf (shipped);
+
+    Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0014 : 0x5eed0024);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        startFromAnEmptyHome();
+        const auto settings = mutator.mutateDocument (goodSettings);
+        const auto settingsDamage = mutator.describe();
+        const auto preset = mutator.mutateDocument (goodPreset);
+        SCOPED_TRACE (juce::String (i) + ": settings " + settingsDamage + ", preset " + mutator.describe());
+
+        ASSERT_TRUE (productFolder().getChildFile ("Presets").createDirectory());
+        ASSERT_TRUE (productFolder().getChildFile ("settings.settings").replaceWithData (settings.data(), settings.size()));
+        ASSERT_TRUE (productFolder().getChildFile ("Presets/Fuzz.vpre").replaceWithData (preset.data(), preset.size()));
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        expectItStillProcesses (*plugin);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostileInput, ::testing::Values (Format::vst3, Format::lv2),
