@@ -42,6 +42,10 @@ juce::File SettingsFile::checkBeforeOpening (const juce::File& file, juce::Strin
         return file;
     }
 
+    // Another instance starting at the same moment may have moved it first.
+    if (! file.exists())
+        return file;
+
     logLine = "Settings file refused (not a settings file this program writes) and could not be moved: "
               + file.getFullPathName() + "; using the default settings without saving them";
     return {};
