@@ -1,10 +1,14 @@
 // Runs JUCE's LV2 manifest helper with HOME and the factory data folder pointed
 // at a fresh temporary folder, so that building the LV2 bundle neither writes
 // into the builder's home nor depends on presets installed on the build machine.
+// The factory folder there holds the repository's own factory presets, which
+// become the bundle's preset list.
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int juceLv2TurtleDumpMain (int argc, const char** argv);
 
@@ -29,6 +33,17 @@ int main (int argc, const char** argv)
     }
 
     const std::string common = std::string (home) + "/common";
+    const std::string product = common + "/Kestrune/Vorle";
+
+    for (const auto& folder : { common, common + "/Kestrune", product })
+        ::mkdir (folder.c_str(), 0700);
+
+    if (::symlink (KESTRUNE_FACTORY_PRESETS, (product + "/Presets").c_str()) != 0)
+    {
+        std::perror ("symlink");
+        return 1;
+    }
+
     ::setenv ("HOME", home, 1);
     ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a release tree, then the same tests built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests
-# under ThreadSanitizer. Stops at the first failure.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then again under
+# ThreadSanitizer. Stops at the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,12 +45,10 @@ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=addre
 cmake --build build-asan -j"$jobs"
 run_ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-if [ -d Tests/Concurrency ]; then
-    echo "== ThreadSanitizer concurrency tests"
-    configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=thread
-    cmake --build build-tsan --target ConcurrencyTests -j"$jobs"
-    run_ctest --test-dir build-tsan --output-on-failure -L Concurrency
-fi
+echo "== ThreadSanitizer build and tests"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=thread
+cmake --build build-tsan -j"$jobs"
+run_ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
 if [ -x Tools/jalv-smoke.sh ]; then
     echo "== Real-time run in an independent LV2 host"

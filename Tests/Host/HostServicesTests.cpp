@@ -54,18 +54,29 @@ TEST_P (HostedServices, LogsTheMissingFactoryPresets)
     EXPECT_TRUE (std::regex_search (log.toStdString(), line)) << log;
 }
 
-TEST_P (HostedServices, OffersNoProgramButTheInitialPatch)
+TEST_P (HostedServices, OffersTheProgramsItsFormatKnows)
 {
     if (GetParam() == Format::vst3)
     {
+        // The programs come from the installed presets, and this test installs none;
         // JUCE's VST3 wrapper publishes a program list only for more than one program.
         EXPECT_EQ (plugin->getNumPrograms(), 0);
         return;
     }
 
-    // An LV2 bundle's presets are written when it is built, from an empty factory folder.
-    EXPECT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Initial Patch");
+    // An LV2 bundle's presets are written when it is built, from the factory set
+    // in the repository (the same files set-up installs). The host lists them in
+    // an order of its own.
+    juce::StringArray expected { "Initial Patch", "Dark Tape", "Crisp Overheads", "Thump", "Air Lift",
+                                 "Warm Glue", "De-Mud", "Presence", "Wide Sparkle" };
+    juce::StringArray listed;
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        listed.add (plugin->getProgramName (i));
+
+    expected.sort (false);
+    listed.sort (false);
+    EXPECT_EQ (listed.joinIntoString (", "), expected.joinIntoString (", "));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedServices, ::testing::Values (Format::vst3, Format::lv2),

@@ -173,6 +173,71 @@ TEST_F (HostedPresetTest, AProgramChangeLoadsThatPreset)
     instance->releaseResources();
 }
 
+//==============================================================================
+namespace
+{
+    struct HostView
+    {
+        float tilt, slope;
+        juce::String tiltText;
+    };
+
+    HostView hostView (juce::AudioPluginInstance& instance)
+    {
+        return { parameterNamed (instance, "Tilt")->getValue(), parameterNamed (instance, "Slope")->getValue(),
+                 parameterNamed (instance, "Tilt")->getCurrentValueAsText() };
+    }
+
+    // "Beta": Tilt -9 of -12..12, Slope 60 of 0..100.
+    bool showsBeta (juce::AudioPluginInstance& instance)
+    {
+        const auto view = hostView (instance);
+        return std::abs (view.tilt - 0.125f) < 1.0e-4f && std::abs (view.slope - 0.6f) < 1.0e-4f && view.tiltText == "75% L";
+    }
+}
+
+TEST_F (HostedPresetTest, TheHostsViewFollowsAProgramChange)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (hostView (*instance).tiltText, "C");
+
+    instance->setCurrentProgram (2);
+    EXPECT_TRUE (showsBeta (*instance)) << "the host shows Tilt " << hostView (*instance).tiltText;
+
+    // And back to the initial patch.
+    instance->setCurrentProgram (0);
+    EXPECT_EQ (hostView (*instance).tiltText, "C");
+    EXPECT_EQ (hostView (*instance).slope, 0.0f);
+
+    instance->releaseResources();
+}
+
+TEST_F (HostedPresetTest, TheHostsViewFollowsAProgramChangeOnceTheRestoreGuardHasPassed)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    juce::MemoryBlock project;
+    instance->getStateInformation (project);
+    instance->setStateInformation (project.getData(), (int) project.getSize());
+    const auto restoredAt = juce::Time::getMillisecondCounter();
+
+    instance->setCurrentProgram (2);
+
+    // The plug-in's guard runs on its own clock: let its second pass with the host's loop running.
+    while (juce::Time::getMillisecondCounter() - restoredAt < 1000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_EQ (hostView (*instance).tiltText, "C") << "a program change right after a restore is ignored";
+    EXPECT_EQ (instance->getCurrentProgram(), 0) << "and the host's program shows what is loaded";
+
+    instance->setCurrentProgram (2);
+    EXPECT_TRUE (showsBeta (*instance)) << "the host shows Tilt " << hostView (*instance).tiltText;
+
+    instance->releaseResources();
+}
+
 TEST_F (HostedPresetTest, AReopenedProjectHasEveryValueAndIgnoresAnEarlyProgramChange)
 {
     juce::MemoryBlock project;

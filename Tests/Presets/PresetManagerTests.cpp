@@ -397,6 +397,8 @@ TEST_F (PresetManagerTest, AFileThatChangedIntoSomethingElseIsNotLoaded)
         { "not XML",      [&] { writeFile (factory.getChildFile ("Bass/B.vpre"), "garbage"); }, 2 },
         { "empty",        [&] { writeFile (factory.getChildFile ("Bass/Deep/D.vpre"), {}); }, 3 },
         { "vanished",     [&] { factory.getChildFile ("Upper.vpre").deleteFile(); }, 4 },
+        { "entities",     [&] { writeFile (user.getChildFile ("C.vpre"),
+                                           R"(<!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"/>)"); }, 5 },
     };
 
     for (const auto& c : cases)
@@ -458,11 +460,17 @@ TEST_F (PresetManagerTest, NonFiniteOrNonNumericValuesKeepTheParameter)
     EXPECT_FLOAT_EQ (valueOf (processor, "tiltmode"), 2.0f);
 }
 
-TEST_F (PresetManagerTest, AbsurdlyNestedFilesAreSkipped)
+TEST_F (PresetManagerTest, HostileFilesAreSkipped)
 {
     writeFile (user.getChildFile ("Deep.vpre"), juce::String::repeatedString ("<vorle>", 200000));
     writeFile (user.getChildFile ("Deep Closed.vpre"), juce::String::repeatedString ("<vorle>", 5000)
                                                         + juce::String::repeatedString ("</vorle>", 5000));
+    // One such shared file used to crash every instance at its first scan.
+    writeFile (user.getChildFile ("Entities.vpre"),
+               R"(<?xml version="1.0"?><!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"/>)");
+    writeFile (user.getChildFile ("Declared.vpre"), R"(<!DOCTYPE vorle><vorle version="1.5.1"/>)");
+    writeFile (user.getChildFile ("Huge.vpre"), "<vorle version=\"1.5.1\">"
+                                                + juce::String::repeatedString ("<PARAM id=\"x\"/>", 600000) + "</vorle>");
 
     const auto list = makeManager().getPresetList (true);
     ASSERT_EQ (list.userPresets.size(), 1);

@@ -187,3 +187,26 @@ TEST_F (ProcessorServices, ProgramChangesWaitOneSecondAfterARestore)
     processor.setCurrentProgram (1);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
 }
+
+TEST_F (ProcessorServices, AHostileSettingsFileIsMovedAsideAndTheDefaultsUsed)
+{
+    const juce::String hostile { R"(<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]>)"
+                                 R"(<PROPERTIES><VALUE name="theme" val="&a;"/><VALUE name="scale" val="2"/></PROPERTIES>)" };
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText (hostile));
+
+    {
+        VorleAudioProcessor processor;
+        EXPECT_EQ (processor.getSettings().getAllProperties().size(), 0);
+        EXPECT_EQ (processor.getSettings().getValue ("theme", "Default"), "Default");
+        processor.settings.setValue ("scale", 1.25);
+    }
+
+    const auto refused = userFolder().getChildFile ("settings.settings.refused");
+    EXPECT_EQ (refused.loadFileAsString(), hostile) << "kept, not deleted";
+    EXPECT_TRUE (logFile().loadFileAsString().contains ("Settings file refused")) << logFile().loadFileAsString();
+
+    // The next instance finds the settings it saved itself.
+    VorleAudioProcessor next;
+    EXPECT_EQ (next.getSettings().getDoubleValue ("scale"), 1.25);
+}

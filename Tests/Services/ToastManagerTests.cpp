@@ -5,6 +5,7 @@
 #include "LogTestHelpers.h"
 #include "kestrune_module/Binary/ResourceIndex.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace kestrune;
@@ -370,6 +371,35 @@ TEST_F (ToastManagerTest, ManyThreadsRaisingToastsLoseNone)
     runMessageLoop();
     EXPECT_EQ (manager.getNumToasts(), numThreads * perThread);
     EXPECT_EQ (loggedMessagesSince (logSizeBefore).size(), numThreads * perThread);
+}
+
+TEST_F (ToastManagerTest, ManagersDestroyedOnAHostThreadWhileTheirToastsAreDeliveredAreSafe)
+{
+    // As in an LV2 host: the host's thread creates, uses and destroys the manager
+    // while JUCE's message thread delivers what it handed over.
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            auto manager = std::make_unique<ToastManager>();
+            manager->showError ("from the host thread");
+
+            if (i % 2 == 0)
+                juce::Thread::yield();
+
+            manager.reset();
+        }
+
+        done = true;
+    });
+
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    host.join();
+    runMessageLoop();
 }
 
 TEST_F (ToastManagerTest, AManagerDeletedBeforeAHandedOverToastArrivesIsSafe)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 #include "TestEnvironment.h"
 
@@ -107,4 +108,114 @@ TEST (SettingsFileLocation, LivesInTheProductFolderOfTheUsersData)
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+}
+
+//==============================================================================
+namespace
+{
+    struct SettingsContentCase
+    {
+        const char* label;
+        std::string content;   // bytes, NULs included
+        bool refused;
+        friend std::ostream& operator<< (std::ostream& os, const SettingsContentCase& c) { return os << c.label; }
+    };
+
+    const std::string ownSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                    "  <VALUE name=\"scale\" val=\"1.5\"/>\r\n</PROPERTIES>\r\n";
+
+    const SettingsContentCase settingsContents[] = {
+        { "own settings", ownSettings, false },
+        { "self-referencing entity", R"(<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]><PROPERTIES><VALUE name="theme" val="&a;"/></PROPERTIES>)", true },
+        { "document type", "<!DOCTYPE PROPERTIES>" + ownSettings, true },
+        { "binary properties", std::string ("PROP\x01\0\0\0\x06scale\0\x031.5\0", 20), true },
+        { "compressed binary properties", std::string ("CPRP\x1f\x8b\x08\0\0\0\0\0", 12), true },
+        { "nested beyond reason", "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 1000).toStdString(), true },
+        { "not XML", "scale=2", true },
+        { "empty", "", true },
+    };
+}
+
+class SettingsFileContents : public ::testing::TestWithParam<SettingsContentCase>
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("settings");
+    juce::File settingsFile = folder.getChildFile ("settings.settings");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    void write (const std::string& bytes)
+    {
+        // JUCE deletes the file when asked to replace it with nothing.
+        ASSERT_TRUE (bytes.empty() ? settingsFile.create().wasOk() : settingsFile.replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    std::string bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return { static_cast<const char*> (block.getData()), block.getSize() };
+    }
+};
+
+TEST_P (SettingsFileContents, AreCheckedBeforeThePropertiesFileReadsThem)
+{
+    const auto& c = GetParam();
+    write (c.content);
+
+    juce::String logLine;
+    const auto toOpen = SettingsFile::checkBeforeOpening (settingsFile, logLine);
+    EXPECT_EQ (toOpen, settingsFile);
+
+    const auto refused = folder.getChildFile ("settings.settings.refused");
+
+    if (! c.refused)
+    {
+        EXPECT_TRUE (logLine.isEmpty());
+        EXPECT_EQ (bytesOf (settingsFile), c.content);
+        EXPECT_FALSE (refused.exists());
+        return;
+    }
+
+    // Kept byte for byte beside the settings, which start again from the defaults.
+    EXPECT_FALSE (settingsFile.exists());
+    EXPECT_EQ (bytesOf (refused), c.content);
+    EXPECT_TRUE (logLine.contains ("Settings file refused")) << logLine;
+    EXPECT_TRUE (logLine.contains (refused.getFullPathName())) << logLine;
+
+    juce::PropertiesFile settings (toOpen, SettingsFile::getOptions());
+    EXPECT_EQ (settings.getAllProperties().size(), 0);
+    settings.setValue ("theme", "Neon");
+    EXPECT_TRUE (settings.saveIfNeeded());
+    EXPECT_TRUE (kestrune::SafeXml::isSafeFile (settingsFile)) << "what we write passes our own check";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsFileContents, ::testing::ValuesIn (settingsContents),
+                          [] (const auto& testInfo)
+                          {
+                              return juce::String (testInfo.param.label).replaceCharacters (" -", "__").toStdString();
+                          });
+
+TEST (SettingsFileCheck, AnEarlierRefusedFileIsKeptToo)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto settingsFile = folder.getChildFile ("settings.settings");
+
+    for (const auto* text : { "first", "second" })
+    {
+        ASSERT_TRUE (settingsFile.replaceWithText (text));
+        juce::String logLine;
+        EXPECT_EQ (SettingsFile::checkBeforeOpening (settingsFile, logLine), settingsFile);
+    }
+
+    EXPECT_EQ (folder.getChildFile ("settings.settings.refused").loadFileAsString(), "first");
+    EXPECT_EQ (folder.getChildFile ("settings.settings.refused2").loadFileAsString(), "second");
+
+    // No file, nothing to check.
+    juce::String logLine;
+    EXPECT_EQ (SettingsFile::checkBeforeOpening (settingsFile, logLine), settingsFile);
+    EXPECT_TRUE (logLine.isEmpty());
+    folder.deleteRecursively();
 }

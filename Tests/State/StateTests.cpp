@@ -283,9 +283,11 @@ namespace
         { "length negative", [] (const auto& good) { return withLength (good, 0xfffffff0u); } },
         { "cut in half", [] (const auto& good) { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
         { "length cuts the text", [] (const auto& good) { return withLength (good, 60); } },
+        { "length beyond the data", [] (const auto& good) { return withLength (good, 0x7fffffffu); } },
+        { "length one byte past the block", [] (const auto& good) { return withLength (good, (juce::uint32) good.getSize() - 7); } },
         { "cut inside a character", [] (const auto&) {
               auto b = makeBlock (juce::String (juce::CharPointer_UTF8 ("<vorle version=\"1.5.1\" x=\"\xe2\x82\xac\"/>")));
-              return juce::MemoryBlock (b.getData(), 8 + 28); } },
+              return withLength (juce::MemoryBlock (b.getData(), 8 + 28), 28); } },
         { "invalid UTF-8", [] (const auto&) { return bytes ({ 0x56, 0x43, 0x32, 0x21, 6, 0, 0, 0, '<', 'v', 0xff, 0xfe, '/', '>', 0 }); } },
         { "not XML", [] (const auto&) { return makeBlock ("this is no XML"); } },
         { "XML declaration only", [] (const auto&) { return makeBlock (R"(<?xml version="1.0" encoding="UTF-8"?>)"); } },
@@ -302,6 +304,10 @@ namespace
               static_cast<juce::uint32*> (b.getData())[0] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
               return b; } },
         { "nested beyond reason", [] (const auto&) { return makeBlock (juce::String::repeatedString ("<vorle>", 300000)); } },
+        { "self-referencing entity", [] (const auto&) {
+              return makeBlock (R"(<!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"><PARAM id="slope" value="5"/></vorle>)"); } },
+        { "document type", [] (const auto&) {
+              return makeBlock (R"(<?xml version="1.0"?><!DOCTYPE vorle><vorle version="1.5.1"><PARAM id="slope" value="5"/></vorle>)"); } },
     };
 
     class MalformedStateTest : public StateTest,
@@ -350,9 +356,11 @@ TEST_F (StateTest, ANegativeSizeIsNoBlock)
     EXPECT_EQ (valuesOf (*processor), values);
 }
 
-TEST_F (StateTest, ALengthFieldBeyondTheDataReadsToTheEnd)
+TEST_F (StateTest, ALengthFieldShorterThanTheDataReadsOnlyThatText)
 {
-    auto block = withLength (makeBlock (presetText ({ { "slope", 90.0f } })), 0x7fffffffu);
+    // What a host hands over may carry more bytes after the block; the length decides.
+    auto block = makeBlock (presetText ({ { "slope", 90.0f } }));
+    block.append ("trailing bytes", 14);
     restore (block);
     EXPECT_FLOAT_EQ (valueOf (*processor, "slope"), 90.0f);
 }

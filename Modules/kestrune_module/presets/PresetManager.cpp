@@ -13,10 +13,6 @@ namespace kestrune
 
 namespace
 {
-    // Preset files are a few kilobytes; anything far larger is not one of ours and
-    // is not worth reading into memory on every scan.
-    constexpr juce::int64 maximumPresetFileSize = 8 * 1024 * 1024;
-
     // Guards against link structures that are not cycles but still explode.
     constexpr int maximumFolderDepth = 64;
 
@@ -42,14 +38,6 @@ namespace
             return folder.getFullPathName();
 
         return juce::String (juce::CharPointer_UTF8 (canonical.u8string().c_str()));
-    }
-
-    std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
-    {
-        if (! file.existsAsFile() || file.getSize() > maximumPresetFileSize)
-            return {};
-
-        return SafeXml::parse (file.loadFileAsString());
     }
 }
 
@@ -150,7 +138,7 @@ void PresetManager::scanFolder (const juce::File& folder, bool isFactory, const 
 
 void PresetManager::addPresetFile (const juce::File& file, bool isFactory, const juce::String& category)
 {
-    auto xml = readPresetFile (file);
+    auto xml = SafeXml::parseFile (file);
 
     if (xml == nullptr || ! KestruneProcessor::normaliseStateRoot (*xml))
         return;
@@ -287,7 +275,7 @@ bool PresetManager::loadPreset (int index)
                 if (preset.index == index)
                 {
                     target = preset;
-                    xml = readPresetFile (juce::File (preset.filePath));
+                    xml = SafeXml::parseFile (juce::File (preset.filePath));
                     return;
                 }
             }

@@ -21,9 +21,12 @@ KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdate
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr),
       presetManager (*this, updater, &toastManager),
-      settings (SettingsFile::getFile(), SettingsFile::getOptions()),
+      settings (SettingsFile::checkBeforeOpening (SettingsFile::getFile(), settingsFileLogLine), SettingsFile::getOptions()),
       presetUpdater (updater)
 {
+    if (settingsFileLogLine.isNotEmpty())
+        juce::Logger::writeToLog (settingsFileLogLine);
+
     SettingsFile::importDesktopFile (settings, SettingsFile::getDesktopFile());
 }
 
@@ -82,7 +85,9 @@ void KestruneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (! parameters.state.isValid())
+    // The editor may replace the live tree on another thread at any moment; only a
+    // copy, taken under the parameter state's own lock, can be looked at here.
+    if (! parameters.copyState().isValid())
         return;
 
     aboutToSaveState (false, false);
@@ -103,8 +108,10 @@ void KestruneProcessor::getStateInformation (juce::MemoryBlock& destData)
 namespace
 {
     // The binary block of copyXmlToBinary: magic "VC2!", the text length, the text
-    // and a zero byte. Read like getXmlFromBinary, but without reading past the
-    // data when the last character is cut, and refusing text that is not UTF-8.
+    // and a zero byte. Read like getXmlFromBinary, but a length field that claims
+    // more text than the block holds marks a truncated block and is refused (the
+    // shorter text could parse as a state without values and reset everything),
+    // and text that is not UTF-8 is refused too.
     std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
     {
         constexpr juce::uint32 magic = 0x21324356;
@@ -114,10 +121,10 @@ namespace
 
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-        if (length <= 0)
+        if (length <= 0 || length > sizeInBytes - 8 || length > SafeXml::maximumSize)
             return {};
 
-        const auto textSize = (size_t) juce::jmin (sizeInBytes - 8, length);
+        const auto textSize = (size_t) length;
         juce::MemoryBlock text (juce::addBytesToPointer (data, 8), textSize);
         text.append ("\0", 1);
 

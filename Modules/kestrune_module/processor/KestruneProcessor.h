@@ -107,6 +107,10 @@ protected:
 
     juce::CriticalSection stateLock;
 
+private:
+    // What the check of the settings file found; logged once the logger exists.
+    juce::String settingsFileLogLine;
+
 public:
     juce::PropertiesFile settings;
 

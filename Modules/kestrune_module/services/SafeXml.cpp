@@ -60,16 +60,74 @@ namespace
 
         return false;
     }
+
+    // Every "<!" must open a comment, and the only "<?" is the XML declaration at
+    // the start. A document type definition lets JUCE's parser expand entities
+    // without limit, and a processing instruction followed by text inside an
+    // element sends it round in circles for ever. Comments are not skipped, so
+    // nothing can hide markup from this scan in a place the parser reads
+    // differently (a quoted "<!--" in the XML declaration, say); a comment that
+    // itself holds such markup is refused as well, which costs nothing.
+    bool holdsMarkupNeverWritten (const juce::String& text)
+    {
+        auto documentStart = text.getCharPointer();
+        documentStart.incrementToEndOfWhitespace();
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto markupStart = p;
+
+            if (p.getAndAdvance() != '<')
+                continue;
+
+            if (*p == '!' && (p[1] != '-' || p[2] != '-'))
+                return true;
+
+            if (*p == '?' && markupStart != documentStart)
+                return true;
+        }
+
+        return false;
+    }
+
+    bool startsLikeADocument (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        p.incrementToEndOfWhitespace();
+        return *p == '<';
+    }
+}
+
+bool SafeXml::isSafe (const juce::String& text)
+{
+    return (juce::int64) text.getNumBytesAsUTF8() <= maximumSize
+        && startsLikeADocument (text)
+        && ! holdsMarkupNeverWritten (text)
+        && ! nestsDeeperThan (text, maximumNesting);
+}
+
+bool SafeXml::isSafeFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumSize)
+        return false;
+
+    return isSafe (file.loadFileAsString());
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text)
 {
-    // The parser descends one call per element level; a hostile file nested a few
-    // hundred thousand levels deep would exhaust the stack of the host's thread.
-    if (nestsDeeperThan (text, maximumNesting))
+    if (! isSafe (text))
         return {};
 
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumSize)
+        return {};
+
+    return parse (file.loadFileAsString());
 }
 
 } // namespace kestrune

@@ -31,8 +31,11 @@ namespace
             state.logger = std::make_unique<KestruneLogger>();
 
         // Every new instance puts the file logger back, should anything have
-        // replaced JUCE's current logger meanwhile.
-        juce::Logger::setCurrentLogger (state.logger.get());
+        // replaced JUCE's current logger meanwhile. Other threads read JUCE's
+        // pointer without a lock while they log, so it is written only when it
+        // has to change.
+        if (juce::Logger::getCurrentLogger() != state.logger.get())
+            juce::Logger::setCurrentLogger (state.logger.get());
 
         return *state.logger;
     }

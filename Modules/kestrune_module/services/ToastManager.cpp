@@ -3,18 +3,57 @@
 namespace kestrune
 {
 
-ToastManager::ToastManager()
+/** What the manager shares with the messages it posts to the message thread.
+    The toasts' change messages reach the manager through it as well, so that a
+    toast outliving its manager on the way to deletion calls nothing. */
+struct ToastManager::Delivery : public juce::ChangeListener
 {
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override
+    {
+        const juce::ScopedLock sl (lifetimeLock);
+
+        if (manager != nullptr)
+            manager->changeListenerCallback (source);
+    }
+
+    // Held while the message thread works on the manager, and by its destructor.
+    juce::CriticalSection lifetimeLock;
+    ToastManager* manager = nullptr;
+
+    // Held only for moments: callers on other threads never wait for the message thread.
+    juce::CriticalSection pendingLock;
+    std::vector<PendingToast> pending;
+    bool posted = false;
+};
+
+ToastManager::ToastManager()
+    : delivery (std::make_shared<Delivery>())
+{
+    delivery->manager = this;
     setVisible (false);
     setWantsKeyboardFocus (false);
 }
 
 ToastManager::~ToastManager()
 {
-    cancelPendingUpdate();
+    {
+        const juce::ScopedLock sl (delivery->lifetimeLock);
+        delivery->manager = nullptr;
+    }
 
-    for (auto* toast : toasts)
-        toast->removeChangeListener (this);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // A toast's change message may be delivered on the message thread at this
+    // very moment: delete the toasts there, after it.
+    removeAllChildren();
+    auto leftovers = std::make_shared<juce::OwnedArray<Toast>>();
+    leftovers->swapWith (toasts);
+    leftovers->addArray (dismissedToasts);
+    dismissedToasts.clear (false);
+
+    // The toasts still report to the shared delivery object until they are gone.
+    juce::MessageManager::callAsync ([leftovers, keepListening = delivery] { leftovers->clear(); });
 }
 
 void ToastManager::showError (const juce::String& text)           { showMessage (text, Toast::error, true); }
@@ -38,17 +77,38 @@ void ToastManager::showMessage (const juce::String& text, Toast::Level level, bo
     }
 
     {
-        const juce::ScopedLock sl (pendingLock);
-        pending.push_back ({ message, level, dismissible });
+        const juce::ScopedLock sl (delivery->pendingLock);
+        delivery->pending.push_back ({ message, level, dismissible });
     }
 
-    triggerAsyncUpdate();
+    post (delivery);
 }
 
-void ToastManager::handleAsyncUpdate()
+void ToastManager::post (const std::shared_ptr<Delivery>& d)
 {
-    dismissedToasts.clear();
-    addPendingToasts();
+    {
+        const juce::ScopedLock sl (d->pendingLock);
+
+        if (std::exchange (d->posted, true))
+            return;
+    }
+
+    if (! juce::MessageManager::callAsync ([d] { deliver (d); }))
+    {
+        const juce::ScopedLock sl (d->pendingLock);
+        d->posted = false;
+    }
+}
+
+void ToastManager::deliver (const std::shared_ptr<Delivery>& d)
+{
+    const juce::ScopedLock sl (d->lifetimeLock);
+
+    if (auto* manager = d->manager)
+    {
+        manager->dismissedToasts.clear();
+        manager->addPendingToasts();
+    }
 }
 
 void ToastManager::addPendingToasts()
@@ -56,8 +116,9 @@ void ToastManager::addPendingToasts()
     std::vector<PendingToast> toAdd;
 
     {
-        const juce::ScopedLock sl (pendingLock);
-        toAdd.swap (pending);
+        const juce::ScopedLock sl (delivery->pendingLock);
+        toAdd.swap (delivery->pending);
+        delivery->posted = false;
     }
 
     for (const auto& p : toAdd)
@@ -67,7 +128,7 @@ void ToastManager::addPendingToasts()
 void ToastManager::addToast (const juce::String& message, Toast::Level level, bool dismissible)
 {
     auto* toast = toasts.add (new Toast (message, level, dismissible));
-    toast->addChangeListener (this);
+    toast->addChangeListener (delivery.get());
     layoutToasts();
 }
 
@@ -91,10 +152,10 @@ void ToastManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
         // The toast's broadcast is still running: take it out of view now and
         // delete it once the broadcast has returned.
-        toast->removeChangeListener (this);
+        toast->removeChangeListener (delivery.get());
         removeChildComponent (toast);
         dismissedToasts.add (toasts.removeAndReturn (i));
-        triggerAsyncUpdate();
+        post (delivery);
         layoutToasts();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "Toast.h"
 
+#include <memory>
 #include <vector>
 
 namespace kestrune
@@ -16,10 +17,17 @@ namespace kestrune
     The show calls may come from any thread: the message is written to the log
     at once on the calling thread, and the toast is added on the message thread
     (at once when called there). The calls never block. Everything else runs on
-    the message thread. */
+    the message thread.
+
+    A host may destroy the manager on its own thread while the message thread is
+    delivering a toast handed over earlier. Delivery and destruction therefore
+    meet under one lock in an object the two share: a delivery that arrives
+    after the manager has gone finds it gone and does nothing, and a manager
+    being destroyed waits for a delivery already running. Toasts still held by
+    a manager destroyed off the message thread are deleted on the message
+    thread, where their own change messages are delivered. */
 class ToastManager : public juce::Component,
-                     public juce::ChangeListener,
-                     private juce::AsyncUpdater
+                     public juce::ChangeListener
 {
 public:
     ToastManager();
@@ -52,16 +60,18 @@ private:
         bool dismissible;
     };
 
-    void handleAsyncUpdate() override;
+    struct Delivery;
+
+    static void post (const std::shared_ptr<Delivery>& delivery);
+    static void deliver (const std::shared_ptr<Delivery>& delivery);
     void addPendingToasts();
     void addToast (const juce::String& message, Toast::Level level, bool dismissible);
     void layoutToasts();
 
-    juce::OwnedArray<Toast> toasts;
+    // Shared with the messages on their way to the message thread; outlives the toasts.
+    std::shared_ptr<Delivery> delivery;
 
-    // Toasts raised off the message thread, waiting to be added there.
-    juce::CriticalSection pendingLock;
-    std::vector<PendingToast> pending;
+    juce::OwnedArray<Toast> toasts;
 
     // Dismissed toasts are deleted later: a toast cannot be deleted while its
     // own change broadcast is still running.

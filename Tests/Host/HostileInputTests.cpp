@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "HostedPlugin.h"
+#include "Mutator.h"
+#include "TestEnvironment.h"
+
+// Hostile files a user may be sent and state a host hands back, fed to the built
+// VST3 and LV2 through JUCE's hosting classes: nothing crashes the host, refused
+// input changes nothing, and the plug-in goes on working.
+
+using kestrune::test::HostedPlugin;
+using kestrune::test::Mutator;
+using Format = HostedPlugin::Format;
+
+namespace
+{
+    const juce::String lv2StateKey { "<https://kestrune.com/plugins/vorle:StateString> \"" };
+
+    juce::File productFolder() { return kestrune::test::getTestHome().getChildFile (".config/Kestrune/Vorle"); }
+
+    std::string bytesOf (const juce::MemoryBlock& block)
+    {
+        return { static_cast<const char*> (block.getData()), block.getSize() };
+    }
+
+    /** The plug-in's own state block inside what the host saves for its project. */
+    juce::MemoryBlock pluginBlock (juce::AudioPluginInstance& instance, Format format)
+    {
+        juce::MemoryBlock hostState, block;
+        instance.getStateInformation (hostState);
+
+        if (format == Format::lv2)
+        {
+            const auto text = hostState.toString().fromFirstOccurrenceOf (lv2StateKey, false, false).upToFirstOccurrenceOf ("\"", false, false);
+            block.fromBase64Encoding (text);
+            return block;
+        }
+
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (const auto* component = xml->getChildByName ("IComponent"))
+                block.fromBase64Encoding (component->getAllSubText());
+
+        return block;
+    }
+
+    /** The plug-in's parameter values in its own saved state. */
+    std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance, Format format)
+    {
+        std::map<juce::String, double> values;
+        const auto block = pluginBlock (instance, format);
+
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+            for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+
+        return values;
+    }
+
+    /** What a host does when it reopens a project in which the plug-in's block is this. */
+    void restoreBlock (juce::AudioPluginInstance& instance, Format format, const std::string& bytes)
+    {
+        const juce::MemoryBlock block (bytes.data(), bytes.size());
+        juce::MemoryBlock hostState;
+
+        if (format == Format::lv2)
+        {
+            instance.getStateInformation (hostState);
+            const auto text = hostState.toString();
+            const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
+            const auto end = text.indexOfChar (start, '"');
+            const auto replaced = text.replaceSection (start, end - start, block.toBase64Encoding());
+            instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
+            return;
+        }
+
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (state, hostState);
+        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    void expectItStillProcesses (juce::AudioPluginInstance& instance)
+    {
+        instance.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+
+        instance.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+        instance.releaseResources();
+    }
+
+    const char* const entityBomb = R"(<!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"><PARAM id="slope" value="5"/></vorle>)";
+
+    class HostileInput : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        void SetUp() override { startFromAnEmptyHome(); }
+
+        static void startFromAnEmptyHome()
+        {
+            kestrune::test::getTestHome().deleteRecursively();
+            kestrune::test::getTestCommonData().deleteRecursively();
+            ASSERT_TRUE (kestrune::test::getTestHome().createDirectory());
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> load()
+        {
+            juce::String error;
+            auto plugin = HostedPlugin::load (GetParam(), error);
+            EXPECT_NE (plugin, nullptr) << error;
+            return plugin;
+        }
+    };
+}
+
+TEST_P (HostileInput, StateBlocksThatWouldHangOrCrashTheParserChangeNothing)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    const std::pair<const char*, std::string> blocks[] = {
+        { "self-referencing entity", Mutator::wrapInBlock (entityBomb) },
+        { "document type", Mutator::wrapInBlock (R"(<!DOCTYPE vorle><vorle version="1.5.1"><PARAM id="slope" value="5"/></vorle>)") },
+        { "instruction before text", Mutator::wrapInBlock (R"(<vorle version="1.5.1"><?pi?>text<PARAM id="slope" value="5"/></vorle>)") },
+        { "nested beyond reason", Mutator::wrapInBlock (juce::String::repeatedString ("<vorle>", 300000).toStdString()) },
+        { "length beyond the data", [] { auto b = Mutator::wrapInBlock (R"(<vorle version="1.5.1"><PARAM id="slope" value="5"/>)");
+                                          b[4] = b[5] = b[6] = '\xff'; b[7] = '\x7f'; return b; }() },
+    };
+
+    const auto before = pluginValues (*plugin, GetParam());
+    ASSERT_EQ (before.size(), 8u);
+
+    for (const auto& [label, block] : blocks)
+    {
+        SCOPED_TRACE (label);
+        restoreBlock (*plugin, GetParam(), block);
+        EXPECT_EQ (pluginValues (*plugin, GetParam()), before);
+    }
+
+    expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, DamagedStateBlocksNeverCrashAndLeaveFiniteValues)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto good = bytesOf (pluginBlock (*plugin, GetParam()));
+    ASSERT_GT (good.size(), 9u);
+    Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0013 : 0x5eed0023);
+
+    for (int i = 0; i < 150; ++i)
+    {
+        const auto block = mutator.mutateBlock (good);
+        SCOPED_TRACE (juce::String (i) + ": " + mutator.describe());
+        restoreBlock (*plugin, GetParam(), block);
+
+        // A restored tree keeps children it does not know; the eight parameters are what count.
+        const auto values = pluginValues (*plugin, GetParam());
+
+        for (const auto* id : { "tiltgain", "frequency", "slope", "midsidemode", "tiltmode", "enable", "mastergain", "midsidetilt" })
+        {
+            ASSERT_EQ (values.count (id), 1u) << id;
+            EXPECT_TRUE (std::isfinite (values.at (id))) << id;
+        }
+    }
+
+    expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, AHostileSettingsFileIsMovedAsideAtLoading)
+{
+    const juce::String hostile { R"(<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]><PROPERTIES><VALUE name="theme" val="&a;"/></PROPERTIES>)" };
+    const auto settings = productFolder().getChildFile ("settings.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText (hostile));
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (productFolder().getChildFile ("settings.settings.refused").loadFileAsString(), hostile);
+    EXPECT_TRUE (productFolder().getChildFile ("log.log").loadFileAsString().contains ("Settings file refused"));
+    expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, AHostilePresetFileInTheUserFolderIsSkipped)
+{
+    const auto presets = productFolder().getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_TRUE (presets.getChildFile ("Shared.vpre").replaceWithText (entityBomb));
+    ASSERT_TRUE (presets.getChildFile ("Hangs.vpre").replaceWithText (R"(<vorle version="1.5.1"><?pi?>text</vorle>)"));
+    ASSERT_TRUE (presets.getChildFile ("Mine.vpre").replaceWithText (R"(<vorle version="1.5.1"><PARAM id="slope" value="20"/></vorle>)"));
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    if (GetParam() == Format::vst3)
+    {
+        // The initial patch and the one readable preset; LV2 lists what its bundle was built with.
+        ASSERT_EQ (plugin->getNumPrograms(), 2);
+        EXPECT_EQ (plugin->getProgramName (1), "Mine");
+    }
+
+    expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, DamagedPresetAndSettingsFilesNeverCrashTheLoading)
+{
+    const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                     "  <VALUE name=\"scale\" val=\"1.25\"/>\r\n  <VALUE name=\"theme\" val=\"Neon\"/>\r\n"
+                                     "</PROPERTIES>\r\n";
+    juce::MemoryBlock shipped;
+    ASSERT_TRUE (juce::File (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets/Dark Tape.vpre").loadFileAsData (shipped));
+    const auto goodPreset = bytesOf (shipped);
+
+    Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0014 : 0x5eed0024);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        startFromAnEmptyHome();
+        const auto settings = mutator.mutateDocument (goodSettings);
+        const auto settingsDamage = mutator.describe();
+        const auto preset = mutator.mutateDocument (goodPreset);
+        SCOPED_TRACE (juce::String (i) + ": settings " + settingsDamage + ", preset " + mutator.describe());
+
+        ASSERT_TRUE (productFolder().getChildFile ("Presets").createDirectory());
+        ASSERT_TRUE (productFolder().getChildFile ("settings.settings").replaceWithData (settings.data(), settings.size()));
+        ASSERT_TRUE (productFolder().getChildFile ("Presets/Fuzz.vpre").replaceWithData (preset.data(), preset.size()));
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        expectItStillProcesses (*plugin);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostileInput, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& test) { return std::string (HostedPlugin::nameOf (test.param)); });

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "kestrune_module/services/SafeXml.h"
+
+#include <filesystem>
+
+using kestrune::SafeXml;
+
+namespace
+{
+    struct DocumentCase
+    {
+        const char* label;
+        juce::String text;
+        bool accepted;
+        friend std::ostream& operator<< (std::ostream& os, const DocumentCase& c) { return os << c.label; }
+    };
+
+    juce::String nested (int depth)
+    {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    }
+
+    // A self-referencing entity: JUCE's parser expands it until the stack runs out.
+    const juce::String entityBomb { R"(<!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"/>)" };
+
+    const DocumentCase documentCases[] = {
+        { "plain element", R"(<vorle version="1.5.1"><PARAM id="slope" value="1"/></vorle>)", true },
+        { "declaration and line breaks", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<vorle/>\r\n", true },
+        { "leading white space", " \t\r\n<vorle/>", true },
+        { "comments", R"(<!-- a --><vorle><!-- b <c> --></vorle>)", true },
+        { "escaped markup in values", R"(<vorle note="&lt;!DOCTYPE x&gt;">&lt;!ENTITY&gt;</vorle>)", true },
+        { "nesting at the limit", nested (SafeXml::maximumNesting), true },
+        { "self-referencing entity", entityBomb, false },
+        { "entity after a declaration", R"(<?xml version="1.0"?><!DOCTYPE v [<!ENTITY a "x">]><v a="&a;"/>)", false },
+        { "document type without entities", R"(<!DOCTYPE vorle><vorle/>)", false },
+        { "external document type", R"(<!DOCTYPE vorle SYSTEM "/etc/passwd"><vorle/>)", false },
+        { "lower-case document type", R"(<!doctype vorle><vorle/>)", false },
+        { "declaration hidden behind a quoted comment opener",
+          R"(<?xml version="1.0" x="<!--"?><!DOCTYPE v [<!ENTITY a "&a;">]><!-- --><v a="&a;"/>)", false },
+        { "declaration inside a comment", R"(<!-- <!ENTITY a "x"> --><vorle/>)", false },
+        { "character data section", R"(<vorle><![CDATA[text]]></vorle>)", false },
+        { "bare markup opener", R"(<vorle><!/></vorle>)", false },
+        // JUCE's parser loops for ever on an instruction followed by text in an element.
+        { "processing instruction before text", R"(<vorle><?pi data?>text</vorle>)", false },
+        { "processing instruction after the root", R"(<vorle/><?pi?>)", false },
+        { "second XML declaration", R"(<?xml version="1.0"?><vorle><?xml version="1.0"?></vorle>)", false },
+        { "one level too deep", nested (SafeXml::maximumNesting + 1), false },
+        { "deep unclosed nesting", juce::String::repeatedString ("<vorle>", 300000), false },
+        { "empty", {}, false },
+        { "only white space", " \r\n", false },
+        { "text before the root", R"(junk<vorle/>)", false },
+        { "binary properties magic", "PROP\x01\0\0\0", false },
+        { "too large", "<vorle>" + juce::String::repeatedString (" ", (int) SafeXml::maximumSize) + "</vorle>", false },
+    };
+}
+
+class SafeXmlDocuments : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P (SafeXmlDocuments, AreParsedOnlyWhenSafe)
+{
+    const auto& c = GetParam();
+
+    EXPECT_EQ (SafeXml::isSafe (c.text), c.accepted);
+
+    const auto xml = SafeXml::parse (c.text);
+
+    if (c.accepted)
+        EXPECT_NE (xml, nullptr);
+    else
+        EXPECT_EQ (xml, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SafeXmlDocuments, ::testing::ValuesIn (documentCases),
+                          [] (const auto& testInfo)
+                          {
+                              return juce::String (testInfo.param.label).replaceCharacters (" -", "__").toStdString();
+                          });
+
+TEST (SafeXmlFiles, AreReadOnlyWhenPresentSmallEnoughAndSafe)
+{
+    const auto folder = juce::File::createTempFile ("safexml");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto good = folder.getChildFile ("good.xml");
+    ASSERT_TRUE (good.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><vorle version="1.5.1"/>)"));
+    EXPECT_TRUE (SafeXml::isSafeFile (good));
+    ASSERT_NE (SafeXml::parseFile (good), nullptr);
+    EXPECT_TRUE (SafeXml::parseFile (good)->hasTagName ("vorle"));
+
+    const auto bomb = folder.getChildFile ("bomb.xml");
+    ASSERT_TRUE (bomb.replaceWithText (entityBomb));
+    EXPECT_FALSE (SafeXml::isSafeFile (bomb));
+    EXPECT_EQ (SafeXml::parseFile (bomb), nullptr);
+
+    // Checked by its size before a byte of it is read.
+    const auto huge = folder.getChildFile ("huge.xml");
+    ASSERT_TRUE (huge.replaceWithText ("<vorle/>"));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) SafeXml::maximumSize + 1);
+    EXPECT_FALSE (SafeXml::isSafeFile (huge));
+    EXPECT_EQ (SafeXml::parseFile (huge), nullptr);
+
+    for (const auto& absent : { folder.getChildFile ("missing.xml"), folder })
+    {
+        EXPECT_FALSE (SafeXml::isSafeFile (absent));
+        EXPECT_EQ (SafeXml::parseFile (absent), nullptr);
+    }
+
+    folder.deleteRecursively();
+}
