@@ -18,3 +18,11 @@ cp -r "$artefacts/LV2/Vorle.lv2" "$HOME/.lv2/"
 
 echo "Installed $HOME/.vst3/Vorle.vst3 and $HOME/.lv2/Vorle.lv2"
 LV2_PATH="$HOME/.lv2" lv2info https://kestrune.com/plugins/vorle | head -n 12
+
+# The standalone application's demo loop goes where the application reads it, in
+# the product's all-users data folder, as an installer puts it.
+loop_dir="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle"
+loop_sudo=""
+mkdir -p "$loop_dir" 2> /dev/null && [ -w "$loop_dir" ] || loop_sudo="sudo"
+$loop_sudo install -D -m 644 "build/Modules/kestrune_module/Binary/Audio/Breakbeat 93.wav" "$loop_dir/Breakbeat 93.wav"
+echo "Installed the demo loop $loop_dir/Breakbeat 93.wav"
