@@ -36,7 +36,8 @@ KestruneStandaloneApp::KestruneStandaloneApp()
 
 KestruneStandaloneApp::~KestruneStandaloneApp()
 {
-    pluginHolder = nullptr;
+    quitRetry.stopTimer();
+    mainWindow = nullptr;
 }
 
 const juce::String KestruneStandaloneApp::getApplicationName()    { return "Vorle"; }
@@ -47,17 +48,47 @@ void KestruneStandaloneApp::anotherInstanceStarted (const juce::String&) {}
 void KestruneStandaloneApp::initialise (const juce::String&)
 {
     WindowManagerAtoms::registerMissing();
-    pluginHolder = std::make_unique<StandalonePluginHolder> (appProperties.getUserSettings(), false, juce::String(),
-                                                             nullptr, juce::Array<ChannelConfig>());
+    mainWindow.reset (createWindow());
+    mainWindow->setVisible (true);
+}
+
+StandaloneWindow* KestruneStandaloneApp::createWindow()
+{
+    return new StandaloneWindow (getApplicationName(),
+                                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                 appProperties.getUserSettings(), false, {}, nullptr, {});
 }
 
 void KestruneStandaloneApp::shutdown()
 {
-    if (pluginHolder != nullptr)
-        pluginHolder->savePluginState();
+    // Ctrl+C and the window's close button end here without a quit request.
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
 
-    pluginHolder = nullptr;
+    mainWindow = nullptr;
     appProperties.saveIfNeeded();
+}
+
+void KestruneStandaloneApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 && quitAttempts < maximumQuitAttempts)
+    {
+        ++quitAttempts;
+        dismissModalComponents();
+        quitRetry.startTimer (100);
+        return;
+    }
+
+    quit();
+}
+
+void KestruneStandaloneApp::QuitRetry::timerCallback()
+{
+    stopTimer();
+    app.systemRequestedQuit();
 }
 
 juce::JUCEApplicationBase* createStandaloneApplication()

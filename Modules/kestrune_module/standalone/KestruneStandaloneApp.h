@@ -2,13 +2,13 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include "StandalonePluginHolder.h"
+#include "StandaloneWindow.h"
 
 namespace kestrune
 {
 
-/** The standalone application: opens its properties file and runs the product
-    processor on the machine's audio devices. */
+/** The standalone application: opens its properties file and its window, and
+    saves the plug-in state on every orderly way out. */
 class KestruneStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -21,11 +21,28 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    virtual StandaloneWindow* createWindow();
+
+    /** A quit request that still finds a dialog open after this many tries quits anyway. */
+    static constexpr int maximumQuitAttempts = 20;
+
+    /** Repeats a quit request 100 ms later, while the dialogs it closed go away.
+        It belongs to the application, so no retry outlives it. */
+    struct QuitRetry : juce::Timer
+    {
+        explicit QuitRetry (KestruneStandaloneApp& owner) : app (owner) {}
+        void timerCallback() override;
+        KestruneStandaloneApp& app;
+    };
 
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneWindow> mainWindow;
+    QuitRetry quitRetry { *this };
 
 private:
-    std::unique_ptr<StandalonePluginHolder> pluginHolder;
+    int quitAttempts = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneStandaloneApp)
 };

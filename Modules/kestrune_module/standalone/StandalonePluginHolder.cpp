@@ -1,6 +1,7 @@
 #include "StandalonePluginHolder.h"
 
 #include "DemoLoop.h"
+#include "StandaloneSettingsComponent.h"
 #include "kestrune_module/processor/KestruneProcessor.h"
 #include "kestrune_module/services/SafeXml.h"
 
@@ -93,6 +94,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settings,
 StandalonePluginHolder::~StandalonePluginHolder()
 {
     stopTimer();
+    delete settingsDialog.getComponent();
     stateFileChooser.reset();
 
     // No block may run while the processor goes: the callbacks leave first.
@@ -336,6 +338,41 @@ void StandalonePluginHolder::saveStateToFile (const juce::File& file)
 
     if (data.isEmpty() || ! file.replaceWithData (data.getData(), data.getSize()))
         showWarning ("Error whilst saving", "Couldn't write to the specified file!");
+}
+
+void StandalonePluginHolder::showAudioSettingsDialog()
+{
+    auto maxInputs = 0, maxOutputs = 0;
+
+    if (! channelConfiguration.isEmpty())
+    {
+        maxInputs = juce::jmax (0, (int) channelConfiguration.getReference (0).numIns);
+        maxOutputs = juce::jmax (0, (int) channelConfiguration.getReference (0).numOuts);
+    }
+
+    if (processor != nullptr)
+    {
+        if (auto* bus = processor->getBus (true, 0))
+            maxInputs = juce::jmax (0, bus->getDefaultLayout().size());
+
+        if (auto* bus = processor->getBus (false, 0))
+            maxOutputs = juce::jmax (0, bus->getDefaultLayout().size());
+    }
+
+    auto content = std::make_unique<StandaloneSettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
+    content->setSize (500, 550);
+    content->setToRecommendedSize();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogBackgroundColour = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.content.setOwned (content.release());
+    options.dialogTitle = juce::translate ("Audio/MIDI Settings");
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+
+    settingsDialog = options.launchAsync();
 }
 
 bool StandalonePluginHolder::isLoadableState (const juce::MemoryBlock& data) const

@@ -80,6 +80,10 @@ public:
     void loadStateFromFile (const juce::File& file);
     void saveStateToFile (const juce::File& file);
 
+    /** Opens the "Audio/MIDI Settings" dialog with the device selector and the
+        "Mute audio input" toggle. */
+    void showAudioSettingsDialog();
+
     //==============================================================================
     void prepareLoopPlayback();
 
@@ -123,6 +127,9 @@ public:
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
     juce::Array<juce::MidiDeviceInfo> knownMidiInputs;
     std::unique_ptr<juce::FileChooser> stateFileChooser;
+    // The open settings dialog shows the device manager and this holder's setting:
+    // it must not outlive them.
+    juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
     StandalonePlayhead playhead;
     CallbackMaxSizeEnforcer sizeEnforcer { *this };
 

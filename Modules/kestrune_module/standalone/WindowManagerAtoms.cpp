@@ -16,6 +16,10 @@ void WindowManagerAtoms::registerMissing()
     if (! x11->loadAllSymbols())
         return;
 
+    // An application's first Xlib call; JUCE repeats it when it connects.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        x11->xInitThreads();
+
     auto* display = x11->xOpenDisplay (nullptr);
 
     if (display == nullptr)
