@@ -28,3 +28,21 @@ $SUDO rm -rf "$presets"
 (cd Plugins/Vorle/Presets && find . -name '*.vpre' -exec $SUDO install -D -m 644 {} "$presets/{}" \;)
 echo "Installed the factory presets in $presets"
 LV2_PATH="$HOME/.lv2" lv2info https://kestrune.com/plugins/vorle | head -n 12
+
+# The standalone application's demo loop goes where the application reads it, in
+# the product's all-users data folder, as an installer puts it.
+loop_dir="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle"
+loop_sudo=""
+mkdir -p "$loop_dir" 2> /dev/null && [ -w "$loop_dir" ] || loop_sudo="sudo"
+$loop_sudo install -D -m 644 "build/Modules/kestrune_module/Binary/Audio/Breakbeat 93.wav" "$loop_dir/Breakbeat 93.wav"
+echo "Installed the demo loop $loop_dir/Breakbeat 93.wav"
+
+# A person at a desktop hears Vorle right away; a scripted run (no display or no
+# terminal) only says how to start it, and never waits for it.
+app="$PWD/build/Plugins/Vorle/Standalone/VorleStandalone_artefacts/Release/Vorle"
+if [ -n "${DISPLAY:-}" ] && [ -t 0 ] && [ -t 1 ]; then
+    echo "Starting the standalone application: $app"
+    nohup setsid "$app" > /dev/null 2>&1 < /dev/null &
+else
+    echo "Start the standalone application with: $app"
+fi

@@ -56,4 +56,10 @@ if [ -x Tools/jalv-smoke.sh ]; then
     passed=$((passed + 1))
 fi
 
+if [ -x Tools/standalone-jack-run.sh ]; then
+    echo "== The standalone application on a JACK server"
+    bash Tools/standalone-jack-run.sh build
+    passed=$((passed + 1))
+fi
+
 echo "all: ${passed} passed, 0 failed"

@@ -1,0 +1,99 @@
+#include "KestruneStandaloneApp.h"
+
+#include "PropertiesFileCheck.h"
+#include "WindowManagerAtoms.h"
+
+namespace kestrune
+{
+
+namespace
+{
+    juce::PropertiesFile::Options getPropertiesOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Vorle";
+        options.filenameSuffix = ".settings";
+        options.folderName = "";
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = false;
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.processLock = nullptr;
+        return options;
+    }
+}
+
+KestruneStandaloneApp::KestruneStandaloneApp()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    const auto options = getPropertiesOptions();
+    PropertiesFileCheck::setAsideIfUnreadable (options.getDefaultFile());
+    appProperties.setStorageParameters (options);
+}
+
+KestruneStandaloneApp::~KestruneStandaloneApp()
+{
+    quitRetry.stopTimer();
+    mainWindow = nullptr;
+}
+
+const juce::String KestruneStandaloneApp::getApplicationName()    { return "Vorle"; }
+const juce::String KestruneStandaloneApp::getApplicationVersion() { return "1.5.1"; }
+bool KestruneStandaloneApp::moreThanOneInstanceAllowed()          { return true; }
+void KestruneStandaloneApp::anotherInstanceStarted (const juce::String&) {}
+
+void KestruneStandaloneApp::initialise (const juce::String&)
+{
+    WindowManagerAtoms::registerMissing();
+    mainWindow.reset (createWindow());
+    mainWindow->setVisible (true);
+}
+
+StandaloneWindow* KestruneStandaloneApp::createWindow()
+{
+    return new StandaloneWindow (getApplicationName(),
+                                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                 appProperties.getUserSettings(), false, {}, nullptr, {});
+}
+
+void KestruneStandaloneApp::shutdown()
+{
+    // Ctrl+C and the window's close button end here without a quit request.
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void KestruneStandaloneApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 && quitAttempts < maximumQuitAttempts)
+    {
+        ++quitAttempts;
+        dismissModalComponents();
+        quitRetry.startTimer (100);
+        return;
+    }
+
+    quit();
+}
+
+void KestruneStandaloneApp::QuitRetry::timerCallback()
+{
+    stopTimer();
+    app.systemRequestedQuit();
+}
+
+juce::JUCEApplicationBase* createStandaloneApplication()
+{
+    return new KestruneStandaloneApp();
+}
+
+} // namespace kestrune

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "StandaloneWindow.h"
+
+namespace kestrune
+{
+
+/** The standalone application: opens its properties file and its window, and
+    saves the plug-in state on every orderly way out. */
+class KestruneStandaloneApp : public juce::JUCEApplication
+{
+public:
+    KestruneStandaloneApp();
+    ~KestruneStandaloneApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    virtual StandaloneWindow* createWindow();
+
+    /** A quit request that still finds a dialog open after this many tries quits anyway. */
+    static constexpr int maximumQuitAttempts = 20;
+
+    /** Repeats a quit request 100 ms later, while the dialogs it closed go away.
+        It belongs to the application, so no retry outlives it. */
+    struct QuitRetry : juce::Timer
+    {
+        explicit QuitRetry (KestruneStandaloneApp& owner) : app (owner) {}
+        void timerCallback() override;
+        KestruneStandaloneApp& app;
+    };
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneWindow> mainWindow;
+    QuitRetry quitRetry { *this };
+
+private:
+    int quitAttempts = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneStandaloneApp)
+};
+
+/** Makes the application object; the executable's entry point calls it. */
+juce::JUCEApplicationBase* createStandaloneApplication();
+
+} // namespace kestrune

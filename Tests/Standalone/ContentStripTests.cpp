@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "StandaloneWindowSupport.h"
+#include "kestrune_module/standalone/StandaloneSettingsComponent.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+class ContentStrip : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        dismissModalComponents();
+        dispatchPendingMessages();
+    }
+
+    juce::PropertySet settings;
+    std::unique_ptr<StandaloneWindow> window = makeWindow (&settings);
+    StandaloneContentComponent& content = contentOf (*window);
+};
+
+TEST_F (ContentStrip, LaysOutTheButtonAndTheReadOutAboveTheEditor)
+{
+    const std::pair<const char*, juce::Rectangle<int>> expected[] = {
+        { "Options", { 0, 0, 60, 20 } },
+        { "x/x", { 70, 0, 30, 20 } },
+        { "x BPM", { 100, 0, 40, 20 } },
+    };
+
+    for (const auto& [text, bounds] : expected)
+    {
+        bool found = false;
+
+        for (auto* child : content.getChildren())
+        {
+            const auto* button = dynamic_cast<juce::Button*> (child);
+            const auto* label = dynamic_cast<juce::Label*> (child);
+            const auto childText = button != nullptr ? button->getButtonText() : label != nullptr ? label->getText() : juce::String();
+
+            if (childText == text)
+            {
+                found = true;
+                EXPECT_EQ (child->getBounds(), bounds) << text;
+            }
+        }
+
+        EXPECT_TRUE (found) << text;
+    }
+
+    std::vector<juce::Rectangle<int>> rightAligned;
+
+    for (auto* child : content.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            if (label->getText() == "x.")
+            {
+                EXPECT_EQ (label->getJustificationType(), juce::Justification::right);
+                rightAligned.push_back (label->getBounds());
+            }
+
+    EXPECT_EQ (rightAligned, (std::vector<juce::Rectangle<int>> { { 160, 0, 30, 20 }, { 175, 0, 30, 20 }, { 200, 0, 30, 20 } }))
+        << "bar, beat and tick, ending at 190, 205 and 230";
+
+    auto* editor = content.getEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds().getTopLeft(), juce::Point<int> (0, 100));
+    EXPECT_EQ (content.getHeight(), editor->getHeight() + 100);
+    EXPECT_EQ (content.getWidth(), editor->getWidth());
+    EXPECT_EQ (window->getName(), "Vorle");
+}
+
+TEST_F (ContentStrip, TheReadOutFollowsThePlayhead)
+{
+    const auto labelTexts = [this]
+    {
+        juce::StringArray texts;
+
+        for (auto* child : content.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                texts.add (label->getText());
+
+        return texts;
+    };
+
+    EXPECT_EQ (labelTexts(), (juce::StringArray { "x/x", "x BPM", "x.", "x.", "x." }));
+
+    content.timerCallback();
+    EXPECT_EQ (labelTexts(), (juce::StringArray { "4/4", "93 BPM", "1.", "1.", "000" }))
+        << "without a loop file the play head stays at its start";
+}
+
+TEST_F (ContentStrip, TheOptionsMenuOffersSettingsStateFilesAndReset)
+{
+    const auto menu = StandaloneContentComponent::createOptionsMenu();
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.add (item.isSeparator ? juce::String ("--") : juce::String (item.itemID) + " " + item.text);
+    }
+
+    EXPECT_EQ (items, (juce::StringArray { "1 Audio/MIDI Settings...", "--", "2 Save current state...",
+                                           "3 Load a saved state...", "--", "4 Reset to default state" }));
+}
+
+TEST_F (ContentStrip, PressingOptionsOpensTheMenu)
+{
+    window->setTopLeftPosition (100, 100);
+    juce::Button* options = nullptr;
+
+    for (auto* child : content.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Options")
+            options = button;
+
+    ASSERT_NE (options, nullptr);
+    EXPECT_TRUE (options->getTriggeredOnMouseDown());
+
+    options->triggerClick();
+    ASSERT_TRUE (dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+        << "the menu is open";
+
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    saveScreenshot (menu->createComponentSnapshot (menu->getLocalBounds()), "options-menu");
+}
+
+namespace
+{
+    juce::ToggleButton* findToggle (juce::Component& component)
+    {
+        for (auto* child : component.getChildren())
+            if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+                return toggle;
+
+        return nullptr;
+    }
+}
+
+TEST_F (ContentStrip, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
+{
+    content.handleMenuResult (StandaloneContentComponent::audioSettingsItem);
+    dispatchPendingMessages();
+
+    auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Audio/MIDI Settings");
+    EXPECT_FALSE (dialog->isResizable());
+    EXPECT_TRUE (dialog->isUsingNativeTitleBar());
+
+    auto* settingsComponent = dynamic_cast<StandaloneSettingsComponent*> (dialog->getContentComponent());
+    ASSERT_NE (settingsComponent, nullptr);
+    EXPECT_NEAR (settingsComponent->getWidth(), 500, 2) << "the window's frame may take a pixel on each side";
+
+    auto* toggle = findToggle (*settingsComponent);
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_EQ (toggle->getButtonText(), "Mute audio input");
+    EXPECT_TRUE (toggle->isVisible());
+    EXPECT_TRUE (toggle->getToggleState());
+
+    saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
+
+    toggle->triggerClick();
+    EXPECT_TRUE (dispatchUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
+        << "the toggle and the setting are one value";
+}
+
+TEST (SettingsComponent, FiveHundredPixelsWidePutsTheToggleAboveTheSelector)
+{
+    StandalonePluginHolder holder (nullptr, false, {}, nullptr, {}, std::make_unique<FakeAudioDeviceType>());
+    ASSERT_TRUE (holder.isFeedbackLoopPossible());
+
+    StandaloneSettingsComponent component (holder, holder.deviceManager, 2, 2);
+    component.setSize (500, 550);
+    component.setToRecommendedSize();
+
+    auto* toggle = findToggle (component);
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (175, 12, 300, 24));
+
+    juce::Component* selector = nullptr;
+
+    for (auto* child : component.getChildren())
+        if (dynamic_cast<juce::AudioDeviceSelectorComponent*> (child) != nullptr)
+            selector = child;
+
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (selector->getY(), 36);
+    EXPECT_EQ (component.getWidth(), 500);
+    EXPECT_EQ (component.getHeight(), selector->getHeight() + 36);
+}
+
+TEST_F (ContentStrip, ResettingFromTheMenuReplacesTheStripAndTheEditor)
+{
+    settings.setValue ("filterState", "stale");
+    settings.setValue ("windowX", 10);
+    setParameter (*window->getPluginHolder(), "tiltgain", 9.0f);
+    juce::Component::SafePointer<StandaloneContentComponent> old (&content);
+
+    content.handleMenuResult (StandaloneContentComponent::resetItem);
+
+    EXPECT_EQ (old.getComponent(), nullptr) << "the old strip is gone";
+    auto& fresh = contentOf (*window);
+    EXPECT_NE (fresh.getEditor(), nullptr);
+    EXPECT_EQ (getParameter (*window->getPluginHolder(), "tiltgain"), 0.0f) << "a new processor with its defaults";
+    EXPECT_FALSE (settings.containsKey ("filterState"));
+    EXPECT_TRUE (settings.containsKey ("windowX"));
+}
+
+TEST_F (ContentStrip, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingBehind)
+{
+    content.handleMenuResult (StandaloneContentComponent::audioSettingsItem);
+    dispatchPendingMessages();
+    juce::Component::SafePointer<juce::Component> dialog (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+
+    window = nullptr;
+    dispatchPendingMessages();
+
+    EXPECT_EQ (dialog.getComponent(), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (ContentStrip, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
+{
+    const auto background = juce::Colour (0xff203040);
+    content.setColour (StandaloneContentComponent::backgroundColourId, background);
+
+    const auto image = content.createComponentSnapshot (content.getLocalBounds());
+    saveScreenshot (image, "window-content");
+
+    EXPECT_EQ (image.getPixelAt (300, 30), background);
+    EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);
+
+    int white = 0;
+
+    for (int y = 40; y < 90; ++y)
+        for (int x = 0; x < content.getWidth(); ++x)
+            white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+
+    EXPECT_GT (white, 20) << "the caption is drawn in white";
+}
+
+TEST (SettingsComponent, AProcessorWithoutInputsOffersNoMuteToggle)
+{
+    juce::Array<ChannelConfig> outputsOnly;
+    outputsOnly.add ({ 0, 2 });
+    StandalonePluginHolder holder (nullptr, false, {}, nullptr, outputsOnly, std::make_unique<FakeAudioDeviceType>());
+    ASSERT_FALSE (holder.isFeedbackLoopPossible());
+
+    StandaloneSettingsComponent component (holder, holder.deviceManager, 0, 2);
+    component.setSize (500, 550);
+    component.setToRecommendedSize();
+
+    for (auto* child : component.getChildren())
+    {
+        EXPECT_EQ (dynamic_cast<juce::ToggleButton*> (child), nullptr);
+        EXPECT_EQ (dynamic_cast<juce::Label*> (child), nullptr) << "no \"Feedback Loop:\" caption";
+    }
+
+    ASSERT_EQ (component.getNumChildComponents(), 1);
+    EXPECT_EQ (component.getChildComponent (0)->getBounds().getY(), 0);
+    EXPECT_EQ (component.getChildComponent (0)->getHeight(), component.getHeight());
+}

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "StandaloneWindowSupport.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+// The window on a real (dummy-driven) JACK server, reset again and again from
+// its menu while the server's thread keeps calling back.
+TEST (JackReset, TwentyResetsInARowWhileJackPlays)
+{
+    writeWavFile (getTestDemoLoopFile(), std::vector<float> (20000, 0.25f), 44100.0);
+    JackServer jack;
+    ASSERT_TRUE (jack.isRunning());
+
+    juce::PropertySet settings;
+    auto window = makeWindow (&settings);
+    auto* holder = window->getPluginHolder();
+    auto* device = holder->deviceManager.getCurrentAudioDevice();
+
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_TRUE (device->isPlaying());
+
+    const auto positionNow = [&] { return *window->getAudioProcessor()->getPlayHead()->getPosition()->getPpqPosition(); };
+
+    for (int reset = 0; reset < 20; ++reset)
+    {
+        contentOf (*window).handleMenuResult (StandaloneContentComponent::resetItem);
+
+        auto moved = false;
+
+        for (int tries = 0; tries < 500 && ! moved; ++tries)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            moved = positionNow() > 0.0;
+        }
+
+        ASSERT_TRUE (moved) << "the loop plays through the new processor after reset " << reset;
+    }
+
+    contentOf (*window).handleMenuResult (StandaloneContentComponent::audioSettingsItem);
+
+    if (auto* dialog = juce::Component::getCurrentlyModalComponent())
+        saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog-jack");
+
+    window = nullptr;
+    getTestDemoLoopFile().deleteFile();
+}

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "StandaloneWindowSupport.h"
+#include "kestrune_module/standalone/KestruneStandaloneApp.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace
+{
+    juce::File settingsFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
+    }
+
+    bool quitWasRequested()
+    {
+        return juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+    }
+}
+
+class StandaloneApp : public ::testing::Test
+{
+protected:
+    void SetUp() override { settingsFile().getParentDirectory().deleteRecursively(); }
+    void TearDown() override { dismissModalComponents(); }
+
+    // A quit stops this process's message loop for good; ctest runs every test
+    // in a process of its own.
+    static bool loopAlreadyStopped() { return quitWasRequested(); }
+};
+
+TEST_F (StandaloneApp, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
+{
+    KestruneStandaloneApp app;
+
+    EXPECT_EQ (app.getApplicationName(), "Vorle");
+    EXPECT_EQ (app.getApplicationVersion(), "1.5.1");
+    EXPECT_TRUE (app.moreThanOneInstanceAllowed());
+    EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (app.appProperties.getUserSettings()->getFile(), settingsFile());
+
+    app.initialise ({});
+    ASSERT_NE (app.mainWindow, nullptr);
+    EXPECT_TRUE (app.mainWindow->isVisible());
+    EXPECT_EQ (app.mainWindow->getName(), "Vorle");
+
+    app.shutdown();
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+// Ctrl+C reaches shutdown without a quit request: the state of the run must still be saved.
+TEST_F (StandaloneApp, ShutdownSavesThePluginState)
+{
+    KestruneStandaloneApp app;
+    app.initialise ({});
+    setParameter (*app.mainWindow->getPluginHolder(), "tiltgain", 8.0f);
+
+    app.shutdown();
+
+    juce::PropertiesFile reread (settingsFile(), {});
+    juce::MemoryBlock state;
+    ASSERT_TRUE (state.fromBase64Encoding (reread.getValue ("filterState")));
+
+    auto holder = makeHolder (nullptr);
+    holder->processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (getParameter (*holder, "tiltgain"), 8.0f);
+    EXPECT_TRUE (reread.containsKey ("windowX"));
+    EXPECT_TRUE (reread.containsKey ("audioSetup"));
+}
+
+TEST_F (StandaloneApp, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNextTry)
+{
+    if (loopAlreadyStopped())
+        GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
+
+    KestruneStandaloneApp app;
+    app.initialise ({});
+    contentOf (*app.mainWindow).handleMenuResult (StandaloneContentComponent::audioSettingsItem);
+    ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    app.systemRequestedQuit();
+
+    EXPECT_TRUE (app.appProperties.getUserSettings()->containsKey ("filterState"));
+    EXPECT_FALSE (quitWasRequested()) << "not while the dialog is open";
+    EXPECT_TRUE (app.quitRetry.isTimerRunning());
+    EXPECT_EQ (app.quitRetry.getTimerInterval(), 100);
+
+    // The dialog goes when its dismissal is dispatched; then the retry quits.
+    ASSERT_TRUE (dispatchUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    app.quitRetry.timerCallback();
+    EXPECT_TRUE (quitWasRequested());
+
+    app.shutdown();
+}
+
+TEST_F (StandaloneApp, AQuitRequestGivesUpOnADialogThatNeverCloses)
+{
+    if (loopAlreadyStopped())
+        GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
+
+    KestruneStandaloneApp app;
+    app.initialise ({});
+
+    juce::Component stubborn;
+    stubborn.setSize (20, 20);
+    stubborn.addToDesktop (0);
+    stubborn.setVisible (true);
+
+    stubborn.enterModalState (false);
+    app.systemRequestedQuit();
+
+    for (int retry = 1; retry < KestruneStandaloneApp::maximumQuitAttempts; ++retry)
+    {
+        ASSERT_FALSE (quitWasRequested()) << "retry " << retry;
+        stubborn.enterModalState (false);
+        app.quitRetry.timerCallback();
+    }
+
+    ASSERT_FALSE (quitWasRequested());
+    stubborn.enterModalState (false);
+    app.quitRetry.timerCallback();
+    EXPECT_TRUE (quitWasRequested()) << "after " << KestruneStandaloneApp::maximumQuitAttempts << " tries it quits anyway";
+
+    stubborn.exitModalState (0);
+    app.shutdown();
+}
+
+namespace
+{
+    struct RefusedFileCase
+    {
+        const char* description;
+        std::function<void (const juce::File&)> write;
+        friend std::ostream& operator<< (std::ostream& os, const RefusedFileCase& c) { return os << c.description; }
+    };
+}
+
+class UnreadableSettingsFile : public StandaloneApp,
+                               public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P (UnreadableSettingsFile, IsKeptAsideAndTheApplicationStartsAfresh)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    GetParam().write (settingsFile());
+    juce::MemoryBlock original;
+    ASSERT_TRUE (settingsFile().loadFileAsData (original));
+
+    KestruneStandaloneApp app;
+
+    const auto refused = settingsFile().getSiblingFile ("Vorle.settings.refused");
+    ASSERT_TRUE (refused.existsAsFile()) << "kept, not deleted";
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (refused.loadFileAsData (kept));
+    EXPECT_EQ (kept, original);
+    EXPECT_TRUE (app.appProperties.getUserSettings()->getAllProperties().size() == 0);
+
+    app.initialise ({});
+    app.shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFile, ::testing::Values (
+    RefusedFileCase { "nested without end", [] (const juce::File& f)
+    {
+        f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 300000));
+    } },
+    RefusedFileCase { "not XML", [] (const juce::File& f) { f.replaceWithText ("windowX=10\nwindowY=20\n"); } },
+    RefusedFileCase { "another document", [] (const juce::File& f) { f.replaceWithText ("<vorle version=\"1.5.1\"/>"); } },
+    RefusedFileCase { "JUCE's binary form", [] (const juce::File& f)
+    {
+        juce::FileOutputStream out (f);
+        out.write ("PROP", 4);
+        out.writeInt (1);
+        out.writeString ("windowX");
+        out.writeString ("10");
+    } }));
+
+TEST_F (StandaloneApp, AReadableSettingsFileIsUsed)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                                                 "<VALUE name=\"windowX\" val=\"120\"/><VALUE name=\"windowY\" val=\"80\"/>"
+                                                 "</PROPERTIES>"));
+    KestruneStandaloneApp app;
+    app.initialise ({});
+
+    EXPECT_FALSE (settingsFile().getSiblingFile ("Vorle.settings.refused").existsAsFile());
+    EXPECT_EQ (app.mainWindow->getPosition(), juce::Point<int> (120, 80));
+
+    app.shutdown();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FakeAudioDevice.h"
+#include "kestrune_module/standalone/StandalonePluginHolder.h"
+
+namespace kestrune::test
+{
+
+/** Writes a WAV file: each channel holds the given samples, the right one negated. */
+void writeWavFile (const juce::File& file, const std::vector<float>& samples, double sampleRate, int numChannels = 2);
+
+/** Where the holder looks for its demo loop in this test process. */
+juce::File getTestDemoLoopFile();
+
+/** A holder on a fake device; settings may be null. */
+std::unique_ptr<StandalonePluginHolder> makeHolder (juce::PropertySet* settings, const FakeDeviceSettings& device = {});
+
+/** The fake device the holder's device manager opened, or null. */
+FakeAudioDevice* getFakeDevice (StandalonePluginHolder& holder);
+
+/** Turns the product's "enable" switch, so that with false the processor passes
+    its input through untouched. */
+void setProcessorEnabled (StandalonePluginHolder& holder, bool enabled);
+
+/** The value of one of the product's parameters, in its own units. */
+float getParameter (StandalonePluginHolder& holder, const juce::String& id);
+void setParameter (StandalonePluginHolder& holder, const juce::String& id, float value);
+
+/** Lets Value listeners and other pending messages run. */
+void dispatchPendingMessages();
+
+/** Runs the message loop until the condition holds; false after the time-out. */
+bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+} // namespace kestrune::test

@@ -1,0 +1,144 @@
+#include "StandaloneWindowSupport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace kestrune::test
+{
+
+ScaledTestEditor::ScaledTestEditor (juce::AudioProcessor& owner, float scale, bool resizable)
+    : juce::AudioProcessorEditor (owner)
+{
+    setResizable (resizable, false);
+    setSize (width, height);
+    setTransform (juce::AffineTransform::scale (scale));
+}
+
+void ScaledTestEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (bodyColour);
+    g.setColour (bottomColour);
+    g.fillRect (getLocalBounds().removeFromBottom (bottomStripHeight));
+}
+
+ScaledEditorProcessor::ScaledEditorProcessor (float scaleToUse, bool isResizable)
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo())),
+      scale (scaleToUse), resizable (isResizable)
+{
+}
+
+void useProcessor (StandaloneWindow& window, std::unique_ptr<juce::AudioProcessor> processor)
+{
+    auto& holder = *window.getPluginHolder();
+    holder.stopPlaying();
+    window.clearContentComponent();
+    holder.deletePlugin();
+    holder.processor = std::move (processor);
+    holder.processor->setPlayHead (&holder.playhead);
+    window.updateContent();
+    holder.startPlaying();
+}
+
+StandaloneContentComponent& contentOf (StandaloneWindow& window)
+{
+    auto* content = dynamic_cast<StandaloneContentComponent*> (window.getContentComponent());
+    jassert (content != nullptr);
+    return *content;
+}
+
+std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings)
+{
+    auto window = std::make_unique<StandaloneWindow> ("Vorle", juce::Colours::darkgrey, settings, false,
+                                                      juce::String(), nullptr, juce::Array<ChannelConfig>());
+    window->setVisible (true);
+    return window;
+}
+
+void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SCREENSHOTS", {});
+
+    if (folder.isEmpty())
+        return;
+
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+pid_t spawn (const juce::StringArray& arguments, const juce::File& log)
+{
+    std::vector<char*> argv;
+
+    for (auto& a : arguments)
+        argv.push_back (const_cast<char*> (a.toRawUTF8()));
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto output = log == juce::File() ? juce::String ("/dev/null") : log.getFullPathName();
+    posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+    pid_t pid = -1;
+    const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? pid : -1;
+}
+
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 10)
+    {
+        int status = 0;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+        juce::Thread::sleep (10);
+    }
+
+    return -1;
+}
+
+JackServer::JackServer()
+{
+    const auto name = "kestrune-test-" + juce::String ((int) getpid());
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+    pid = spawn ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
+
+    for (int tries = 0; pid > 0 && tries < 100 && ! running; ++tries)
+    {
+        const auto probe = spawn ({ "jack_lsp" });
+        running = probe > 0 && waitForExit (probe, 2000) == 0;
+
+        if (! running)
+            juce::Thread::sleep (50);
+    }
+}
+
+JackServer::~JackServer()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGTERM);
+
+        if (waitForExit (pid, 5000) < 0)
+        {
+            kill (pid, SIGKILL);
+            waitForExit (pid, 5000);
+        }
+    }
+}
+
+} // namespace kestrune::test

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "StandaloneTestSupport.h"
+#include "kestrune_module/standalone/StandaloneContentComponent.h"
+#include "kestrune_module/standalone/StandaloneWindow.h"
+
+#include <sys/types.h>
+
+namespace kestrune::test
+{
+
+/** An editor of our own with the user scale as a transform, as the product's
+    editor scales itself; it paints a frame and a bottom strip of its own colour
+    so a picture shows whether all of it is visible. */
+class ScaledTestEditor : public juce::AudioProcessorEditor
+{
+public:
+    ScaledTestEditor (juce::AudioProcessor& processor, float scale, bool resizable);
+    void paint (juce::Graphics& g) override;
+
+    static constexpr int width = 670, height = 357, bottomStripHeight = 30;
+    static inline const juce::Colour bodyColour { 0xff2a6f97 }, bottomColour { 0xffe9c46a };
+};
+
+/** A stereo pass-through processor whose editor is a ScaledTestEditor. */
+class ScaledEditorProcessor : public juce::AudioProcessor
+{
+public:
+    explicit ScaledEditorProcessor (float scale, bool resizable = false);
+
+    const juce::String getName() const override { return "Scaled"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return new ScaledTestEditor (*this, scale, resizable); }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    float scale;
+    bool resizable;
+};
+
+/** Replaces the window's processor and content, as a reset does, with this one. */
+void useProcessor (StandaloneWindow& window, std::unique_ptr<juce::AudioProcessor> processor);
+
+StandaloneContentComponent& contentOf (StandaloneWindow& window);
+
+/** A window as the application makes it, on the given settings. */
+std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings);
+
+/** Writes a picture to the folder named by KESTRUNE_SCREENSHOTS, when set. */
+void saveScreenshot (const juce::Image& image, const juce::String& name);
+
+/** A JACK server with the dummy driver, for this process only, ended by its
+    process id. */
+class JackServer
+{
+public:
+    JackServer();
+    ~JackServer();
+    bool isRunning() const { return running; }
+
+private:
+    pid_t pid = -1;
+    bool running = false;
+};
+
+/** Runs a program with the process's environment and returns its process id;
+    its output goes to the log file when one is given, else nowhere. */
+pid_t spawn (const juce::StringArray& arguments, const juce::File& log = {});
+
+/** Waits for a spawned process; gives its exit status, or -1 after the time-out. */
+int waitForExit (pid_t pid, int timeoutMs);
+
+} // namespace kestrune::test

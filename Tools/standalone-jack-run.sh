@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs the built standalone application on a JACK server with the dummy driver, on
+# a virtual display and with a throw-away home, while a tone plays into its
+# inputs. Records its outputs before and after the server's buffer size grows and
+# checks that it plays the demo loop, resampled to the server's rate, through the
+# plug-in: left equals right, the signal repeats with the resampled loop's
+# period, and the tone never reaches the output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+app=$(realpath "$build/Plugins/Vorle/Standalone/VorleStandalone_artefacts/Release/Vorle")
+loop="$build/Modules/kestrune_module/Binary/Audio/Breakbeat 93.wav"
+rate=48000
+seconds=6
+
+work=$(mktemp -d /tmp/kestrune-standalone-XXXXXX)
+server="kestrune-standalone-$$"
+jack_pid="" xvfb_pid="" app_pid="" tone_pid=""
+
+cleanup () {
+    for pid in "$app_pid" "$tone_pid" "$xvfb_pid" "$jack_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail () {
+    echo "standalone run: $*"
+    for log in app jackd; do
+        [ -f "$work/$log.log" ] && { echo "--- $log.log"; tail -n 30 "$work/$log.log"; }
+    done
+    exit 1
+}
+
+wait_for () {
+    for _ in $(seq 1 100); do
+        eval "$1" > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "timed out waiting for: $1"
+}
+
+export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -n "$server" -d dummy -r "$rate" -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
+jack_pid=$!
+wait_for "jack_lsp"
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for "[ -s '$work/display' ]"
+export DISPLAY=":$(cat "$work/display")"
+
+# The application keeps its settings under HOME and reads the demo loop from the
+# all-users data folder: both in the scratch folder.
+export HOME="$work/home" KESTRUNE_COMMON_DATA_DIR="$work/common"
+mkdir -p "$HOME" "$KESTRUNE_COMMON_DATA_DIR/Kestrune/Vorle"
+cp "$loop" "$KESTRUNE_COMMON_DATA_DIR/Kestrune/Vorle/"
+
+jack_simple_client > "$work/tone.log" 2>&1 &
+tone_pid=$!
+wait_for "jack_lsp | grep -q '^jack_simple_client:output2'"
+
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+wait_for "jack_lsp | grep -q '^Vorle:out_2'"
+wait_for "jack_lsp | grep -q '^Vorle:in_2'"
+
+jack_connect jack_simple_client:output1 Vorle:in_1
+jack_connect jack_simple_client:output2 Vorle:in_2
+
+# A busy machine can miss the server's deadline (an xrun); the dropped cycle
+# would break the recording's period, so such a recording is made again.
+record () {
+    for _ in 1 2 3; do
+        local xruns
+        xruns=$(grep -c XRun "$work/jackd.log" || true)
+        jack_rec -f "$work/$1.wav" -d "$seconds" -b 32 Vorle:out_1 Vorle:out_2 > "$work/rec-$1.log" 2>&1
+        [ "$(grep -c XRun "$work/jackd.log" || true)" -eq "$xruns" ] && return 0
+        echo "an xrun during the recording '$1': recording again"
+    done
+    fail "every recording '$1' had an xrun: the machine is too busy for real time"
+}
+
+record before
+jack_bufsize 2048 > /dev/null
+record after
+
+kill -0 "$app_pid" 2>/dev/null || fail "the application ended by itself"
+
+# The loop's length at the server's rate, as the application resamples it.
+file_rate=$(soxi -r "$loop")
+file_length=$(soxi -s "$loop")
+
+/usr/bin/python3 - "$work/before.wav" "$work/after.wav" "$file_rate" "$file_length" "$rate" <<'EOF' || fail "the recordings are not the demo loop"
+import struct, sys, wave
+
+file_rate, file_length, rate = float(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
+period = int(file_length / (file_rate / rate))
+
+for path in sys.argv[1:3]:
+    with wave.open(path) as w:
+        assert w.getnchannels() == 2 and w.getsampwidth() == 4, path
+        frames = w.getnframes()
+        data = struct.unpack("<%di" % (2 * frames), w.readframes(frames))
+
+    left = [v / 2147483648.0 for v in data[0::2]]
+    right = [v / 2147483648.0 for v in data[1::2]]
+    name = path.rsplit("/", 1)[-1]
+
+    # The first blocks after a connection may still be arriving: skip a little.
+    start = int(0.2 * rate)
+    compared = len(left) - start - period
+    assert compared > int(0.3 * rate), "%s: %d frames, too short to hold a period of %d" % (name, len(left), period)
+
+    loudest = max(abs(v) for v in left[start:])
+    assert loudest > 0.05, "%s: silent (peak %f)" % (name, loudest)
+
+    stereo_difference = max(abs(l - r) for l, r in zip(left, right))
+    assert stereo_difference == 0.0, "%s: left and right differ by %g" % (name, stereo_difference)
+
+    # The loop repeats with its resampled length; a tone on the input, or a gap,
+    # would leave a difference.
+    repeat_difference = max(abs(left[i] - left[i + period]) for i in range(start, start + compared))
+    assert repeat_difference < 1e-3, "%s: not periodic with %d samples (difference %g)" % (name, period, repeat_difference)
+
+    print("%s: %d frames, peak %.3f, left = right, repeats every %d samples (difference %.2g)"
+          % (name, len(left), loudest, period, repeat_difference))
+EOF
+
+# An orderly quit, as Ctrl+C at the terminal.
+kill -INT "$app_pid"
+for _ in $(seq 1 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the application did not quit on SIGINT"
+wait "$app_pid" || fail "the application quit with status $?"
+app_pid=""
+
+grep -q "filterState" "$HOME/.Vorle/Vorle.settings" || fail "the plug-in state was not saved on quit"
+echo "standalone application played the demo loop through the plug-in on JACK, before and after a buffer-size change"
