@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "StandaloneWindowSupport.h"
 #include "kestrune_module/standalone/KestruneStandaloneApp.h"
 
@@ -11,6 +12,14 @@ namespace
     juce::File settingsFile()
     {
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
+    }
+
+    // As a string, which compares empty contents too.
+    std::string bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return { block.begin(), block.end() };
     }
 
     bool quitWasRequested()
@@ -143,16 +152,15 @@ TEST_P (UnreadableSettingsFile, IsKeptAsideAndTheApplicationStartsAfresh)
 {
     settingsFile().getParentDirectory().createDirectory();
     GetParam().write (settingsFile());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (settingsFile().loadFileAsData (original));
+    const auto original = bytesOf (settingsFile());
 
+    LogCapture log;
     KestruneStandaloneApp app;
 
     const auto refused = settingsFile().getSiblingFile ("Vorle.settings.refused");
     ASSERT_TRUE (refused.existsAsFile()) << "kept, not deleted";
-    juce::MemoryBlock kept;
-    ASSERT_TRUE (refused.loadFileAsData (kept));
-    EXPECT_EQ (kept, original);
+    EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Settings file refused")) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (bytesOf (refused), original);
     EXPECT_TRUE (app.appProperties.getUserSettings()->getAllProperties().size() == 0);
 
     app.initialise ({});
@@ -165,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFile, ::testing::Values (
         f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 300000));
     } },
     RefusedFileCase { "not XML", [] (const juce::File& f) { f.replaceWithText ("windowX=10\nwindowY=20\n"); } },
+    RefusedFileCase { "empty", [] (const juce::File& f) { f.create(); } },
     RefusedFileCase { "another document", [] (const juce::File& f) { f.replaceWithText ("<vorle version=\"1.5.1\"/>"); } },
     RefusedFileCase { "JUCE's binary form", [] (const juce::File& f)
     {

@@ -1,5 +1,6 @@
 #include "KestruneProcessor.h"
 
+#include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 
@@ -21,7 +22,7 @@ KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdate
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr),
       presetManager (*this, updater, &toastManager),
-      settings (SettingsFile::checkBeforeOpening (SettingsFile::getFile(), settingsFileLogLine), SettingsFile::getOptions()),
+      settings (PropertiesFileCheck::checkBeforeOpening (SettingsFile::getFile(), settingsFileLogLine), SettingsFile::getOptions()),
       presetUpdater (updater)
 {
     if (settingsFileLogLine.isNotEmpty())

@@ -1,7 +1,7 @@
 #include "KestruneStandaloneApp.h"
 
-#include "PropertiesFileCheck.h"
 #include "WindowManagerAtoms.h"
+#include "kestrune_module/services/PropertiesFileCheck.h"
 
 namespace kestrune
 {
@@ -30,7 +30,15 @@ KestruneStandaloneApp::KestruneStandaloneApp()
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
     const auto options = getPropertiesOptions();
-    PropertiesFileCheck::setAsideIfUnreadable (options.getDefaultFile());
+
+    // JUCE opens the file by its name: a refused file that could not be moved
+    // aside (an unwritable folder) is still read, so only the log can tell.
+    juce::String logLine;
+    PropertiesFileCheck::checkBeforeOpening (options.getDefaultFile(), logLine);
+
+    if (logLine.isNotEmpty())
+        juce::Logger::writeToLog (logLine);
+
     appProperties.setStorageParameters (options);
 }
 
