@@ -7,31 +7,30 @@ namespace kestrune
 
 namespace
 {
-    enum class Outcome
+    struct Refusal
     {
-        readable,
-        movedAside,
-        leftInPlace
+        bool refused = false;
+        bool leftInPlace = false;
+        juce::String whatHappened;
     };
 
-    Outcome setAsideIfRefused (const juce::File& file, juce::File& refused)
+    Refusal setAsideIfRefused (const juce::File& file)
     {
         if (PropertiesFileCheck::isReadable (file))
-            return Outcome::readable;
+            return {};
 
-        refused = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".refused", {}, false);
+        const juce::String refusedText { "Settings file refused (not a settings file this program writes)" };
+        const auto refused = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".refused", {}, false);
 
         if (file.moveFileTo (refused))
-            return Outcome::movedAside;
+            return { true, false, refusedText + ", moved to " + refused.getFullPathName() };
 
         // Another instance starting at the same moment may have moved it first.
         if (! file.exists())
-            return Outcome::readable;
+            return {};
 
-        return Outcome::leftInPlace;
+        return { true, true, refusedText + " and could not be moved: " + file.getFullPathName() };
     }
-
-    const juce::String refusedText { "Settings file refused (not a settings file this program writes)" };
 }
 
 bool PropertiesFileCheck::isReadable (const juce::File& file)
@@ -45,24 +44,29 @@ bool PropertiesFileCheck::isReadable (const juce::File& file)
 
 juce::File PropertiesFileCheck::checkBeforeOpening (const juce::File& file, juce::String& logLine)
 {
-    juce::File refused;
+    const auto refusal = setAsideIfRefused (file);
 
-    switch (setAsideIfRefused (file, refused))
+    if (! refusal.refused)
+        return file;
+
+    if (refusal.leftInPlace)
     {
-        case Outcome::readable:
-            return file;
-
-        case Outcome::movedAside:
-            logLine = refusedText + ", moved to " + refused.getFullPathName() + "; using the default settings";
-            return file;
-
-        case Outcome::leftInPlace:
-            logLine = refusedText + " and could not be moved: " + file.getFullPathName()
-                      + "; using the default settings without saving them";
-            return {};
+        logLine = refusal.whatHappened + "; using the default settings without saving them";
+        return {};
     }
 
-    return {};
+    logLine = refusal.whatHappened + "; using the default settings";
+    return file;
+}
+
+bool PropertiesFileCheck::checkBeforeReloading (const juce::File& file, juce::String& logLine)
+{
+    const auto refusal = setAsideIfRefused (file);
+
+    if (refusal.refused)
+        logLine = refusal.whatHappened + "; keeping the settings in use";
+
+    return ! refusal.refused;
 }
 
 } // namespace kestrune
