@@ -275,6 +275,15 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFile, ::testing::Values (
         block.setSize (block.getSize() / 2);
         return withBytes (f.getChildFile ("cut"), block);
     } },
+    // JUCE's parser reads what is left as a state without values; the plug-in
+    // would ignore it, so it must not pass as loaded.
+    BadStateFileCase { "a state block cut inside its root tag", [] (const juce::File& f)
+    {
+        auto block = binaryXml ("<vorle version=\"1.5.1\"><PARAM id=\"tiltgain\" value=\"9\"/></vorle>");
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+        block.setSize (8 + (size_t) text.indexOf ("<vorle version=\"1.5.1\"") + 22);
+        return withBytes (f.getChildFile ("cut-in-root"), block);
+    } },
     BadStateFileCase { "over sixteen MiB", [] (const juce::File& f)
     {
         auto file = f.getChildFile ("huge");
