@@ -6,7 +6,7 @@
 using namespace kestrune;
 using namespace kestrune::test;
 
-class ContentStrip : public ::testing::Test
+class ContentStripOnScreen : public ::testing::Test
 {
 protected:
     void TearDown() override
@@ -20,7 +20,7 @@ protected:
     StandaloneContentComponent& content = contentOf (*window);
 };
 
-TEST_F (ContentStrip, LaysOutTheButtonAndTheReadOutAboveTheEditor)
+TEST_F (ContentStripOnScreen, LaysOutTheButtonAndTheReadOutAboveTheEditor)
 {
     const std::pair<const char*, juce::Rectangle<int>> expected[] = {
         { "Options", { 0, 0, 60, 20 } },
@@ -69,7 +69,7 @@ TEST_F (ContentStrip, LaysOutTheButtonAndTheReadOutAboveTheEditor)
     EXPECT_EQ (window->getName(), "Vorle");
 }
 
-TEST_F (ContentStrip, TheReadOutFollowsThePlayhead)
+TEST_F (ContentStripOnScreen, TheReadOutFollowsThePlayhead)
 {
     const auto labelTexts = [this]
     {
@@ -89,7 +89,7 @@ TEST_F (ContentStrip, TheReadOutFollowsThePlayhead)
         << "without a loop file the play head stays at its start";
 }
 
-TEST_F (ContentStrip, TheOptionsMenuOffersSettingsStateFilesAndReset)
+TEST_F (ContentStripOnScreen, TheOptionsMenuOffersSettingsStateFilesAndReset)
 {
     const auto menu = StandaloneContentComponent::createOptionsMenu();
     juce::StringArray items;
@@ -104,7 +104,7 @@ TEST_F (ContentStrip, TheOptionsMenuOffersSettingsStateFilesAndReset)
                                            "3 Load a saved state...", "--", "4 Reset to default state" }));
 }
 
-TEST_F (ContentStrip, PressingOptionsOpensTheMenu)
+TEST_F (ContentStripOnScreen, PressingOptionsOpensTheMenu)
 {
     window->setTopLeftPosition (100, 100);
     juce::Button* options = nullptr;
@@ -136,7 +136,7 @@ namespace
     }
 }
 
-TEST_F (ContentStrip, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
+TEST_F (ContentStripOnScreen, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
 {
     content.handleMenuResult (StandaloneContentComponent::audioSettingsItem);
     dispatchPendingMessages();
@@ -189,7 +189,7 @@ TEST (SettingsComponent, FiveHundredPixelsWidePutsTheToggleAboveTheSelector)
     EXPECT_EQ (component.getHeight(), selector->getHeight() + 36);
 }
 
-TEST_F (ContentStrip, ResettingFromTheMenuReplacesTheStripAndTheEditor)
+TEST_F (ContentStripOnScreen, ResettingFromTheMenuReplacesTheStripAndTheEditor)
 {
     settings.setValue ("filterState", "stale");
     settings.setValue ("windowX", 10);
@@ -206,7 +206,7 @@ TEST_F (ContentStrip, ResettingFromTheMenuReplacesTheStripAndTheEditor)
     EXPECT_TRUE (settings.containsKey ("windowX"));
 }
 
-TEST_F (ContentStrip, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingBehind)
+TEST_F (ContentStripOnScreen, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingBehind)
 {
     content.handleMenuResult (StandaloneContentComponent::audioSettingsItem);
     dispatchPendingMessages();
@@ -220,7 +220,7 @@ TEST_F (ContentStrip, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingB
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
-TEST_F (ContentStrip, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
+TEST_F (ContentStripOnScreen, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
 {
     const auto background = juce::Colour (0xff203040);
     content.setColour (StandaloneContentComponent::backgroundColourId, background);

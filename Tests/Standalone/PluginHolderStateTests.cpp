@@ -56,6 +56,9 @@ protected:
     RecordingLookAndFeel lookAndFeel;
 };
 
+// Warning boxes and the file chooser are windows on the shared display.
+class HolderStateOnScreen : public HolderState {};
+
 TEST_F (HolderState, AFirstStartWithoutSettingsOpensTheDefaultDeviceWithTheProcessorsDefaults)
 {
     auto holder = makeHolder (nullptr);
@@ -239,10 +242,10 @@ namespace
     }
 }
 
-class UnreadableStateFile : public HolderState,
+class UnreadableStateFileOnScreen : public HolderState,
                             public ::testing::WithParamInterface<BadStateFileCase> {};
 
-TEST_P (UnreadableStateFile, ShowsTheLoadingWarningAndKeepsTheState)
+TEST_P (UnreadableStateFileOnScreen, ShowsTheLoadingWarningAndKeepsTheState)
 {
     auto holder = makeHolder (&settings);
     setParameter (*holder, "tiltgain", 4.0f);
@@ -253,7 +256,7 @@ TEST_P (UnreadableStateFile, ShowsTheLoadingWarningAndKeepsTheState)
     EXPECT_EQ (warningsShown(), juce::StringArray { "Error whilst loading | Couldn't read from the specified file!" });
 }
 
-INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFile, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFileOnScreen, ::testing::Values (
     BadStateFileCase { "empty", [] (const juce::File& f) { return withBytes (f.getChildFile ("empty"), {}); } },
     BadStateFileCase { "a folder", [] (const juce::File& f) { auto d = f.getChildFile ("folder"); d.createDirectory(); return d; } },
     BadStateFileCase { "vanished", [] (const juce::File& f) { return f.getChildFile ("never-there.state"); } },
@@ -292,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFile, ::testing::Values (
         return withBytes (file, block);
     } }));
 
-TEST_F (HolderState, AStateThatCannotBeWrittenShowsTheSavingWarning)
+TEST_F (HolderStateOnScreen, AStateThatCannotBeWrittenShowsTheSavingWarning)
 {
     auto holder = makeHolder (&settings);
     const auto blocker = scratchFolder().getChildFile ("a-file");
@@ -342,7 +345,7 @@ TEST (HolderFilePatterns, FollowTheSuffix)
 }
 
 // Through the real chooser: JUCE's own dialog when the desktop offers no native one.
-TEST_F (HolderState, TheChooserRemembersTheFileAndTheNextChooserStartsThere)
+TEST_F (HolderStateOnScreen, TheChooserRemembersTheFileAndTheNextChooserStartsThere)
 {
     auto holder = makeHolder (&settings);
     const auto file = scratchFolder().getChildFile ("chosen.state");

@@ -28,7 +28,7 @@ namespace
     }
 }
 
-class StandaloneApp : public ::testing::Test
+class StandaloneAppOnScreen : public ::testing::Test
 {
 protected:
     void SetUp() override { settingsFile().getParentDirectory().deleteRecursively(); }
@@ -39,7 +39,7 @@ protected:
     static bool loopAlreadyStopped() { return quitWasRequested(); }
 };
 
-TEST_F (StandaloneApp, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
+TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
 {
     KestruneStandaloneApp app;
 
@@ -59,7 +59,7 @@ TEST_F (StandaloneApp, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
 }
 
 // Ctrl+C reaches shutdown without a quit request: the state of the run must still be saved.
-TEST_F (StandaloneApp, ShutdownSavesThePluginState)
+TEST_F (StandaloneAppOnScreen, ShutdownSavesThePluginState)
 {
     KestruneStandaloneApp app;
     app.initialise ({});
@@ -78,7 +78,7 @@ TEST_F (StandaloneApp, ShutdownSavesThePluginState)
     EXPECT_TRUE (reread.containsKey ("audioSetup"));
 }
 
-TEST_F (StandaloneApp, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNextTry)
+TEST_F (StandaloneAppOnScreen, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNextTry)
 {
     if (loopAlreadyStopped())
         GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
@@ -103,7 +103,7 @@ TEST_F (StandaloneApp, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNext
     app.shutdown();
 }
 
-TEST_F (StandaloneApp, AQuitRequestGivesUpOnADialogThatNeverCloses)
+TEST_F (StandaloneAppOnScreen, AQuitRequestGivesUpOnADialogThatNeverCloses)
 {
     if (loopAlreadyStopped())
         GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
@@ -145,10 +145,10 @@ namespace
     };
 }
 
-class UnreadableSettingsFile : public StandaloneApp,
+class UnreadableSettingsFileOnScreen : public StandaloneAppOnScreen,
                                public ::testing::WithParamInterface<RefusedFileCase> {};
 
-TEST_P (UnreadableSettingsFile, IsKeptAsideAndTheApplicationStartsAfresh)
+TEST_P (UnreadableSettingsFileOnScreen, IsKeptAsideAndTheApplicationStartsAfresh)
 {
     settingsFile().getParentDirectory().createDirectory();
     GetParam().write (settingsFile());
@@ -167,7 +167,7 @@ TEST_P (UnreadableSettingsFile, IsKeptAsideAndTheApplicationStartsAfresh)
     app.shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFile, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFileOnScreen, ::testing::Values (
     RefusedFileCase { "nested without end", [] (const juce::File& f)
     {
         f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 300000));
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFile, ::testing::Values (
         out.writeString ("10");
     } }));
 
-TEST_F (StandaloneApp, AReadableSettingsFileIsUsed)
+TEST_F (StandaloneAppOnScreen, AReadableSettingsFileIsUsed)
 {
     settingsFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"

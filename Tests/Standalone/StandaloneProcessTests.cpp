@@ -48,7 +48,7 @@ namespace
     }
 }
 
-class StandaloneProcess : public ::testing::TestWithParam<const char*>
+class StandaloneProcessOnScreen : public ::testing::TestWithParam<const char*>
 {
 protected:
     void SetUp() override
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_P (StandaloneProcess, SavesItsStateAndPlaceWhenItIsEnded)
+TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
 {
     const juce::String way = GetParam();
     const auto log = settingsFile().getSiblingFile ("run.log");
@@ -94,5 +94,5 @@ TEST_P (StandaloneProcess, SavesItsStateAndPlaceWhenItIsEnded)
     EXPECT_EQ (tiltIn (settings.getValue ("filterState")), 5.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Ways, StandaloneProcess, ::testing::Values ("close", "interrupt"),
+INSTANTIATE_TEST_SUITE_P (Ways, StandaloneProcessOnScreen, ::testing::Values ("close", "interrupt"),
                           [] (const ::testing::TestParamInfo<const char*>& way) { return std::string (way.param); });
