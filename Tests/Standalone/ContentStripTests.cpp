@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
 #include "StandaloneWindowSupport.h"
+#include "kestrune_module/lookandfeel/SharedKestruneLookAndFeel.h"
 #include "kestrune_module/standalone/StandaloneSettingsComponent.h"
 
 using namespace kestrune;
@@ -223,13 +225,39 @@ TEST_F (ContentStripOnScreen, ClosingTheWindowWhileTheSettingsDialogIsOpenLeaves
 TEST_F (ContentStripOnScreen, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
 {
     const auto background = juce::Colour (0xff203040);
-    content.setColour (StandaloneContentComponent::backgroundColourId, background);
+    content.setColour (KestruneLookAndFeel::backgroundColourId, background);
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
     saveScreenshot (image, "window-content");
 
     EXPECT_EQ (image.getPixelAt (300, 30), background);
     EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);
+
+    int white = 0;
+
+    for (int y = 40; y < 90; ++y)
+        for (int x = 0; x < content.getWidth(); ++x)
+            white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+
+    EXPECT_GT (white, 20) << "the caption is drawn in white";
+}
+
+// As the product shows it: the framework look-and-feel in its Default theme.
+TEST (ThemedContentStripOnScreen, IsFilledWithTheDefaultThemesBackground)
+{
+    SharedKestruneLookAndFeel lookAndFeel;
+    lookAndFeel->setTheme ("Default");
+    juce::PropertySet settings;
+    auto window = makeWindow (&settings);
+    auto& content = contentOf (*window);
+    content.timerCallback();
+
+    const auto image = renderAndSave (content);
+    const juce::Colour background { 0xff171b1f };
+
+    EXPECT_EQ (image.getPixelAt (300, 30), background);
+    EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);
+    EXPECT_EQ (image.getPixelAt (2, 38), background);
 
     int white = 0;
 
