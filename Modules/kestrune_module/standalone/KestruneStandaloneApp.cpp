@@ -2,25 +2,20 @@
 
 #include "WindowManagerAtoms.h"
 #include "kestrune_module/services/PropertiesFileCheck.h"
+#include "kestrune_module/services/SettingsFile.h"
 
 namespace kestrune
 {
 
 namespace
 {
+    // Stored as the plug-in's settings file is, under the application's own name.
     juce::PropertiesFile::Options getPropertiesOptions()
     {
-        juce::PropertiesFile::Options options;
+        auto options = SettingsFile::getOptions();
         options.applicationName = "Vorle";
         options.filenameSuffix = ".settings";
-        options.folderName = "";
         options.osxLibrarySubFolder = "Application Support";
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = false;
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
         return options;
     }
 }
