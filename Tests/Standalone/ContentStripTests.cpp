@@ -119,11 +119,11 @@ TEST_F (ContentStripOnScreen, PressingOptionsOpensTheMenu)
     EXPECT_TRUE (options->getTriggeredOnMouseDown());
 
     options->triggerClick();
-    ASSERT_TRUE (dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
         << "the menu is open";
 
     auto* menu = juce::Component::getCurrentlyModalComponent();
-    saveScreenshot (menu->createComponentSnapshot (menu->getLocalBounds()), "options-menu");
+    saveTestImage (menu->createComponentSnapshot (menu->getLocalBounds()), "options-menu");
 }
 
 namespace
@@ -159,10 +159,10 @@ TEST_F (ContentStripOnScreen, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
     EXPECT_TRUE (toggle->isVisible());
     EXPECT_TRUE (toggle->getToggleState());
 
-    saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
+    saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
 
     toggle->triggerClick();
-    EXPECT_TRUE (dispatchUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
         << "the toggle and the setting are one value";
 }
 
@@ -228,7 +228,7 @@ TEST_F (ContentStripOnScreen, PaintsTheStripInTheThemesBackgroundWithAWhiteCapti
     content.setColour (KestruneLookAndFeel::backgroundColourId, background);
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
-    saveScreenshot (image, "window-content");
+    saveTestImage (image, "window-content");
 
     EXPECT_EQ (image.getPixelAt (300, 30), background);
     EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);

@@ -42,7 +42,7 @@ TEST (JackResetOnScreen, TwentyResetsInARowWhileJackPlays)
     contentOf (*window).handleMenuResult (StandaloneContentComponent::audioSettingsItem);
 
     if (auto* dialog = juce::Component::getCurrentlyModalComponent())
-        saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog-jack");
+        saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog-jack");
 
     window = nullptr;
     getTestDemoLoopFile().deleteFile();

@@ -149,7 +149,7 @@ TEST_F (HolderState, TheDeviceSetupAndTheMuteSettingAreSavedWhenTheHolderGoes)
     {
         auto holder = makeHolder (&settings);
         holder->muteInputValue = false;
-        ASSERT_TRUE (dispatchUntil ([&] { return ! holder->muteInput.load(); }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! holder->muteInput.load(); }));
     }
 
     EXPECT_FALSE (settings.getBoolValue ("shouldMuteInput", true));
@@ -158,7 +158,7 @@ TEST_F (HolderState, TheDeviceSetupAndTheMuteSettingAreSavedWhenTheHolderGoes)
 
     auto holder = makeHolder (&settings);
     EXPECT_FALSE ((bool) holder->muteInputValue.getValue());
-    EXPECT_TRUE (dispatchUntil ([&] { return ! holder->muteInput.load(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! holder->muteInput.load(); }));
 }
 
 TEST_F (HolderState, AnExplicitDeviceSetupIsRestored)
@@ -376,7 +376,7 @@ TEST_F (HolderStateOnScreen, TheChooserRemembersTheFileAndTheNextChooserStartsTh
     fileBrowser->setFileName (file.getFullPathName());
     dialog->exitModalState (1);
 
-    ASSERT_TRUE (dispatchUntil ([&] { return file.existsAsFile(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }));
     EXPECT_EQ (settings.getValue ("lastStateFile"), file.getFullPathName());
     EXPECT_EQ (holder->getLastFile(), file);
 

@@ -9,11 +9,6 @@ using namespace kestrune::test;
 
 namespace
 {
-    juce::File settingsFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
-    }
-
     // As a string, which compares empty contents too.
     std::string bytesOf (const juce::File& file)
     {
@@ -31,7 +26,7 @@ namespace
 class StandaloneAppOnScreen : public ::testing::Test
 {
 protected:
-    void SetUp() override { settingsFile().getParentDirectory().deleteRecursively(); }
+    void SetUp() override { applicationSettingsFile().getParentDirectory().deleteRecursively(); }
     void TearDown() override { dismissModalComponents(); }
 
     // A quit stops this process's message loop for good; ctest runs every test
@@ -47,7 +42,7 @@ TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
     EXPECT_EQ (app.getApplicationVersion(), "1.5.1");
     EXPECT_TRUE (app.moreThanOneInstanceAllowed());
     EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
-    EXPECT_EQ (app.appProperties.getUserSettings()->getFile(), settingsFile());
+    EXPECT_EQ (app.appProperties.getUserSettings()->getFile(), applicationSettingsFile());
 
     app.initialise ({});
     ASSERT_NE (app.mainWindow, nullptr);
@@ -55,7 +50,7 @@ TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
     EXPECT_EQ (app.mainWindow->getName(), "Vorle");
 
     app.shutdown();
-    EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_TRUE (applicationSettingsFile().existsAsFile());
 }
 
 // Ctrl+C reaches shutdown without a quit request: the state of the run must still be saved.
@@ -67,7 +62,7 @@ TEST_F (StandaloneAppOnScreen, ShutdownSavesThePluginState)
 
     app.shutdown();
 
-    juce::PropertiesFile reread (settingsFile(), {});
+    juce::PropertiesFile reread (applicationSettingsFile(), {});
     juce::MemoryBlock state;
     ASSERT_TRUE (state.fromBase64Encoding (reread.getValue ("filterState")));
 
@@ -96,7 +91,7 @@ TEST_F (StandaloneAppOnScreen, AQuitRequestClosesTheSettingsDialogSavesAndQuitsO
     EXPECT_EQ (app.quitRetry.getTimerInterval(), 100);
 
     // The dialog goes when its dismissal is dispatched; then the retry quits.
-    ASSERT_TRUE (dispatchUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     app.quitRetry.timerCallback();
     EXPECT_TRUE (quitWasRequested());
 
@@ -150,14 +145,14 @@ class UnreadableSettingsFileOnScreen : public StandaloneAppOnScreen,
 
 TEST_P (UnreadableSettingsFileOnScreen, IsKeptAsideAndTheApplicationStartsAfresh)
 {
-    settingsFile().getParentDirectory().createDirectory();
-    GetParam().write (settingsFile());
-    const auto original = bytesOf (settingsFile());
+    applicationSettingsFile().getParentDirectory().createDirectory();
+    GetParam().write (applicationSettingsFile());
+    const auto original = bytesOf (applicationSettingsFile());
 
     LogCapture log;
     KestruneStandaloneApp app;
 
-    const auto refused = settingsFile().getSiblingFile ("Vorle.settings.refused");
+    const auto refused = applicationSettingsFile().getSiblingFile ("Vorle.settings.refused");
     ASSERT_TRUE (refused.existsAsFile()) << "kept, not deleted";
     EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Settings file refused")) << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (bytesOf (refused), original);
@@ -186,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFileOnScreen, ::testing::Valu
 
 TEST_F (StandaloneAppOnScreen, AReadableSettingsFileIsUsed)
 {
-    settingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+    applicationSettingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (applicationSettingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
                                                  "<VALUE name=\"windowX\" val=\"120\"/><VALUE name=\"windowY\" val=\"80\"/>"
                                                  "</PROPERTIES>"));
     KestruneStandaloneApp app;
     app.initialise ({});
 
-    EXPECT_FALSE (settingsFile().getSiblingFile ("Vorle.settings.refused").existsAsFile());
+    EXPECT_FALSE (applicationSettingsFile().getSiblingFile ("Vorle.settings.refused").existsAsFile());
     EXPECT_EQ (app.mainWindow->getPosition(), juce::Point<int> (120, 80));
 
     app.shutdown();

@@ -11,11 +11,6 @@ using namespace kestrune::test;
 // temporary home, ended the ways a user ends it.
 namespace
 {
-    juce::File settingsFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
-    }
-
     // Other tests open windows titled "Vorle" on the same display: the
     // application's is the one its process id owns.
     int windowManager (const juce::String& action, pid_t app)
@@ -53,10 +48,10 @@ class StandaloneProcessOnScreen : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        settingsFile().getParentDirectory().deleteRecursively();
-        settingsFile().getParentDirectory().createDirectory();
+        applicationSettingsFile().getParentDirectory().deleteRecursively();
+        applicationSettingsFile().getParentDirectory().createDirectory();
 
-        juce::PropertiesFile settings (settingsFile(), {});
+        juce::PropertiesFile settings (applicationSettingsFile(), {});
         settings.setValue ("filterState", tiltedState());
         ASSERT_TRUE (settings.save());
     }
@@ -65,7 +60,7 @@ protected:
 TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
 {
     const juce::String way = GetParam();
-    const auto log = settingsFile().getSiblingFile ("run.log");
+    const auto log = applicationSettingsFile().getSiblingFile ("run.log");
     const auto app = spawn ({ VORLE_STANDALONE_APP }, log);
     ASSERT_GT (app, 0);
 
@@ -86,7 +81,7 @@ TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
 
     ASSERT_EQ (status, 0) << log.loadFileAsString();
 
-    juce::PropertiesFile settings (settingsFile(), {});
+    juce::PropertiesFile settings (applicationSettingsFile(), {});
 
     for (const auto* key : { "windowX", "windowY", "audioSetup", "shouldMuteInput", "filterState" })
         EXPECT_TRUE (settings.containsKey (key)) << key;

@@ -193,7 +193,7 @@ TEST_P (ScaledEditorPlacementOnScreen, IsWhollyVisibleRightBelowTheStrip)
     EXPECT_EQ (window->getWidth(), content.getWidth());
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
-    saveScreenshot (image, "scaled-editor-" + juce::String (c.scale) + (c.setLater ? "-later" : ""));
+    saveTestImage (image, "scaled-editor-" + juce::String (c.scale) + (c.setLater ? "-later" : ""));
 
     const auto middle = content.getWidth() / 2;
     EXPECT_NE (image.getPixelAt (middle, 99), ScaledTestEditor::bodyColour) << "the strip's last row is the strip's";
