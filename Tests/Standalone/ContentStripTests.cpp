@@ -222,6 +222,24 @@ TEST_F (ContentStripOnScreen, ClosingTheWindowWhileTheSettingsDialogIsOpenLeaves
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
+namespace
+{
+    /** The strip's background on both sides of the caption, and the caption in white. */
+    void expectStripPainted (const juce::Image& image, juce::Colour background)
+    {
+        EXPECT_EQ (image.getPixelAt (300, 30), background);
+        EXPECT_EQ (image.getPixelAt (image.getWidth() - 3, 95), background);
+
+        int white = 0;
+
+        for (int y = 40; y < 90; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+
+        EXPECT_GT (white, 20) << "the caption is drawn in white";
+    }
+}
+
 TEST_F (ContentStripOnScreen, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
 {
     const auto background = juce::Colour (0xff203040);
@@ -230,16 +248,7 @@ TEST_F (ContentStripOnScreen, PaintsTheStripInTheThemesBackgroundWithAWhiteCapti
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
     saveTestImage (image, "window-content");
 
-    EXPECT_EQ (image.getPixelAt (300, 30), background);
-    EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);
-
-    int white = 0;
-
-    for (int y = 40; y < 90; ++y)
-        for (int x = 0; x < content.getWidth(); ++x)
-            white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
-
-    EXPECT_GT (white, 20) << "the caption is drawn in white";
+    expectStripPainted (image, background);
 }
 
 // As the product shows it: the framework look-and-feel in its Default theme.
@@ -255,17 +264,8 @@ TEST (ThemedContentStripOnScreen, IsFilledWithTheDefaultThemesBackground)
     const auto image = renderAndSave (content);
     const juce::Colour background { 0xff171b1f };
 
-    EXPECT_EQ (image.getPixelAt (300, 30), background);
-    EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);
+    expectStripPainted (image, background);
     EXPECT_EQ (image.getPixelAt (2, 38), background);
-
-    int white = 0;
-
-    for (int y = 40; y < 90; ++y)
-        for (int x = 0; x < content.getWidth(); ++x)
-            white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
-
-    EXPECT_GT (white, 20) << "the caption is drawn in white";
 }
 
 TEST (SettingsComponent, AProcessorWithoutInputsOffersNoMuteToggle)
