@@ -2,6 +2,7 @@
 
 #include "Mutator.h"
 #include "kestrune_module/presets/PresetManager.h"
+#include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SettingsFile.h"
 
 // Seeded damage to every kind of outside input the plug-in reads: a host's state
@@ -165,7 +166,7 @@ TEST (OutsideInputFuzz, DamagedSettingsFilesAreMovedAsideOrRead)
         SCOPED_TRACE (juce::String (i) + ": " + mutator.describe());
 
         juce::String logLine;
-        const auto toOpen = kestrune::SettingsFile::checkBeforeOpening (file, logLine);
+        const auto toOpen = kestrune::PropertiesFileCheck::checkBeforeOpening (file, logLine);
         juce::PropertiesFile settings (toOpen, kestrune::SettingsFile::getOptions());
 
         if (logLine.isNotEmpty())

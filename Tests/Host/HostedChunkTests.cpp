@@ -24,33 +24,6 @@ namespace
         return nullptr;
     }
 
-    /** The component's chunk inside what JUCE's host saves for its project. */
-    juce::MemoryBlock componentChunk (juce::AudioPluginInstance& instance)
-    {
-        juce::MemoryBlock hostState;
-        instance.getStateInformation (hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-        juce::MemoryBlock chunk;
-
-        if (xml != nullptr)
-            if (const auto* component = xml->getChildByName ("IComponent"))
-                chunk.fromBase64Encoding (component->getAllSubText());
-
-        return chunk;
-    }
-
-    /** What a host does when it reopens a project holding this chunk. */
-    void restoreChunk (juce::AudioPluginInstance& instance, const juce::MemoryBlock& chunk)
-    {
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (state, hostState);
-        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
-    }
-
     size_t sizeFieldOffset (const juce::MemoryBlock& chunk)
     {
         return chunk.getSize() - (size_t) trailerMagic.length() - sizeFieldBytes;
@@ -115,7 +88,7 @@ namespace
             // The project as saved: "Tilt" at a quarter (-6), the host's bypass on.
             tilt->setValueNotifyingHost (0.25f);
             bypass->setValueNotifyingHost (1.0f);
-            saved = componentChunk (*plugin);
+            saved = HostedPlugin::getPluginBlock (*plugin, HostedPlugin::Format::vst3);
             ASSERT_GT (saved.getSize(), (size_t) trailerMagic.length() + 2 * sizeFieldBytes);
             ASSERT_EQ (juce::String (static_cast<const char*> (saved.getData()) + saved.getSize() - trailerMagic.length(),
                                      (size_t) trailerMagic.length()), trailerMagic);
@@ -134,7 +107,7 @@ namespace
 
 TEST_F (HostedChunk, AnIntactChunkRestoresTheValuesAndTheBypass)
 {
-    restoreChunk (*plugin, saved);
+    HostedPlugin::restorePluginBlock (*plugin, HostedPlugin::Format::vst3, saved);
     EXPECT_NEAR (tilt->getValue(), 0.25f, 1.0e-5f);
     EXPECT_EQ (bypass->getValue(), 1.0f);
 }
@@ -153,7 +126,7 @@ class DamagedTrailer : public HostedChunk,
 // carries its own length, still restores, and the bypass stays as it was.
 TEST_P (DamagedTrailer, LeavesTheBypassAndRestoresThePluginsOwnData)
 {
-    restoreChunk (*plugin, GetParam().damage (saved));
+    HostedPlugin::restorePluginBlock (*plugin, HostedPlugin::Format::vst3, GetParam().damage (saved));
 
     EXPECT_NEAR (tilt->getValue(), 0.25f, 1.0e-5f);
     EXPECT_EQ (bypass->getValue(), 0.0f);
@@ -197,7 +170,7 @@ TEST_F (HostedChunk, ATrailerWithoutThePluginsDataChangesNothing)
     for (const auto& chunk : { onlyTrailer.getMemoryBlock(), tooShort.getMemoryBlock(),
                                withTrailerSize (onlyTrailer.getMemoryBlock(), ~0ull) })
     {
-        restoreChunk (*plugin, chunk);
+        HostedPlugin::restorePluginBlock (*plugin, HostedPlugin::Format::vst3, chunk);
         EXPECT_NEAR (tilt->getValue(), 0.75f, 1.0e-5f);
         EXPECT_EQ (bypass->getValue(), 0.0f);
     }

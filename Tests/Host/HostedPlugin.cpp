@@ -3,6 +3,11 @@
 namespace kestrune::test
 {
 
+namespace
+{
+    const juce::String lv2StateKey { "<https://kestrune.com/plugins/vorle:StateString> \"" };
+}
+
 std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, juce::String& error,
                                                                double sampleRate, int blockSize)
 {
@@ -29,6 +34,46 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
     }
 
     return pluginFormat->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+}
+
+juce::MemoryBlock HostedPlugin::getPluginBlock (juce::AudioPluginInstance& instance, Format format)
+{
+    juce::MemoryBlock hostState, block;
+    instance.getStateInformation (hostState);
+
+    if (format == Format::lv2)
+    {
+        const auto text = hostState.toString().fromFirstOccurrenceOf (lv2StateKey, false, false).upToFirstOccurrenceOf ("\"", false, false);
+        block.fromBase64Encoding (text);
+        return block;
+    }
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* component = xml->getChildByName ("IComponent"))
+            block.fromBase64Encoding (component->getAllSubText());
+
+    return block;
+}
+
+void HostedPlugin::restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block)
+{
+    juce::MemoryBlock hostState;
+
+    if (format == Format::lv2)
+    {
+        instance.getStateInformation (hostState);
+        const auto text = hostState.toString();
+        const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
+        const auto end = text.indexOfChar (start, '"');
+        const auto replaced = text.replaceSection (start, end - start, block.toBase64Encoding());
+        instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
+        return;
+    }
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
 } // namespace kestrune::test

@@ -15,6 +15,13 @@ struct HostedPlugin
                                                             double sampleRate = 48000.0, int blockSize = 512);
 
     static const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
+
+    /** The plug-in's own state block inside what the host saves for its project:
+        a VST3's component chunk, an LV2's state string. */
+    static juce::MemoryBlock getPluginBlock (juce::AudioPluginInstance& instance, Format format);
+
+    /** What a host does when it reopens a project in which the plug-in's block is this. */
+    static void restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block);
 };
 
 /** Lets test names and failure messages show "VST3" or "LV2". */

@@ -16,8 +16,6 @@ using Format = HostedPlugin::Format;
 
 namespace
 {
-    const juce::String lv2StateKey { "<https://kestrune.com/plugins/vorle:StateString> \"" };
-
     juce::File productFolder() { return kestrune::test::getTestHome().getChildFile (".config/Kestrune/Vorle"); }
 
     std::string bytesOf (const juce::MemoryBlock& block)
@@ -25,31 +23,11 @@ namespace
         return { static_cast<const char*> (block.getData()), block.getSize() };
     }
 
-    /** The plug-in's own state block inside what the host saves for its project. */
-    juce::MemoryBlock pluginBlock (juce::AudioPluginInstance& instance, Format format)
-    {
-        juce::MemoryBlock hostState, block;
-        instance.getStateInformation (hostState);
-
-        if (format == Format::lv2)
-        {
-            const auto text = hostState.toString().fromFirstOccurrenceOf (lv2StateKey, false, false).upToFirstOccurrenceOf ("\"", false, false);
-            block.fromBase64Encoding (text);
-            return block;
-        }
-
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (const auto* component = xml->getChildByName ("IComponent"))
-                block.fromBase64Encoding (component->getAllSubText());
-
-        return block;
-    }
-
     /** The plug-in's parameter values in its own saved state. */
     std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance, Format format)
     {
         std::map<juce::String, double> values;
-        const auto block = pluginBlock (instance, format);
+        const auto block = HostedPlugin::getPluginBlock (instance, format);
 
         if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
             for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
@@ -58,27 +36,9 @@ namespace
         return values;
     }
 
-    /** What a host does when it reopens a project in which the plug-in's block is this. */
     void restoreBlock (juce::AudioPluginInstance& instance, Format format, const std::string& bytes)
     {
-        const juce::MemoryBlock block (bytes.data(), bytes.size());
-        juce::MemoryBlock hostState;
-
-        if (format == Format::lv2)
-        {
-            instance.getStateInformation (hostState);
-            const auto text = hostState.toString();
-            const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
-            const auto end = text.indexOfChar (start, '"');
-            const auto replaced = text.replaceSection (start, end - start, block.toBase64Encoding());
-            instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
-            return;
-        }
-
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
-        juce::AudioProcessor::copyXmlToBinary (state, hostState);
-        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        HostedPlugin::restorePluginBlock (instance, format, juce::MemoryBlock (bytes.data(), bytes.size()));
     }
 
     void expectItStillProcesses (juce::AudioPluginInstance& instance)
@@ -156,7 +116,7 @@ TEST_P (HostileInput, DamagedStateBlocksNeverCrashAndLeaveFiniteValues)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
-    const auto good = bytesOf (pluginBlock (*plugin, GetParam()));
+    const auto good = bytesOf (HostedPlugin::getPluginBlock (*plugin, GetParam()));
     ASSERT_GT (good.size(), 9u);
     Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0013 : 0x5eed0023);
 

@@ -195,6 +195,46 @@ TEST_F (SettingsModalTest, AFileWithoutGpuShowsDisabledAlsoAfterAReload)
     EXPECT_EQ (window.getAccelerationBox().getSelectedId(), 1);
 }
 
+// A self-referencing entity would overflow JUCE's parser on the message thread.
+TEST_F (SettingsModalTest, AHostileFileAppearingOnDiskIsMovedAsideAndTheSettingsStay)
+{
+    const juce::String hostile { R"(<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]>)"
+                                 R"(<PROPERTIES><VALUE name="theme" val="&a;"/><VALUE name="scale" val="0.5"/></PROPERTIES>)" };
+    writeSettings (file, { { "scale", "1.5" }, { "gpu", "1" } });
+    juce::PropertiesFile settings (file, SettingsFile::getOptions());
+    SettingsModal window (settings, toasts);
+    ChangeCounter editor (settings);
+    LogCapture log;
+
+    const auto expectSettingsKept = [&] (const juce::File& refused)
+    {
+        EXPECT_EQ (refused.loadFileAsString(), hostile) << "kept, not deleted";
+        EXPECT_FALSE (file.exists());
+        EXPECT_DOUBLE_EQ (settings.getDoubleValue ("scale"), 1.5);
+        EXPECT_TRUE (settings.getBoolValue ("gpu"));
+        EXPECT_FALSE (settings.containsKey ("theme"));
+        EXPECT_EQ (window.getScaleBox().getSelectedId(), 5);
+        EXPECT_EQ (window.getAccelerationBox().getSelectedId(), 2);
+        EXPECT_EQ (editor.count, 0) << "nothing changed for the editors";
+
+        const auto lines = log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("Settings file refused") && lines.contains (refused.getFullPathName())) << lines;
+        log.clear();
+    };
+
+    // Through the window's file listener.
+    ASSERT_TRUE (file.replaceWithText (hostile));
+    tickTimer (window.getFileListener());
+    const auto refused = file.getSiblingFile ("settings.settings.refused");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return refused.existsAsFile(); }));
+    expectSettingsKept (refused);
+
+    // Through the editor's re-read on a settings broadcast.
+    ASSERT_TRUE (file.replaceWithText (hostile));
+    EXPECT_FALSE (SettingsModal::reloadUnlessUnsaved (settings));
+    expectSettingsKept (file.getSiblingFile ("settings.settings.refused2"));
+}
+
 TEST_F (SettingsModalTest, LaysOutItsRowsInThePanelAndBringsTheBoxesToTheFront)
 {
     writeSettings (file, {});

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 #include "TestEnvironment.h"
 
+using kestrune::PropertiesFileCheck;
 using kestrune::SettingsFile;
 
 namespace
@@ -132,6 +134,7 @@ namespace
         { "compressed binary properties", std::string ("CPRP\x1f\x8b\x08\0\0\0\0\0", 12), true },
         { "nested beyond reason", "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 1000).toStdString(), true },
         { "not XML", "scale=2", true },
+        { "another document", R"(<vorle version="1.5.1"><PARAM id="tiltgain" value="2"/></vorle>)", true },
         { "empty", "", true },
     };
 }
@@ -165,7 +168,7 @@ TEST_P (SettingsFileContents, AreCheckedBeforeThePropertiesFileReadsThem)
     write (c.content);
 
     juce::String logLine;
-    const auto toOpen = SettingsFile::checkBeforeOpening (settingsFile, logLine);
+    const auto toOpen = PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine);
     EXPECT_EQ (toOpen, settingsFile);
 
     const auto refused = folder.getChildFile ("settings.settings.refused");
@@ -207,7 +210,7 @@ TEST (SettingsFileCheck, AnEarlierRefusedFileIsKeptToo)
     {
         ASSERT_TRUE (settingsFile.replaceWithText (text));
         juce::String logLine;
-        EXPECT_EQ (SettingsFile::checkBeforeOpening (settingsFile, logLine), settingsFile);
+        EXPECT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
     }
 
     EXPECT_EQ (folder.getChildFile ("settings.settings.refused").loadFileAsString(), "first");
@@ -215,7 +218,7 @@ TEST (SettingsFileCheck, AnEarlierRefusedFileIsKeptToo)
 
     // No file, nothing to check.
     juce::String logLine;
-    EXPECT_EQ (SettingsFile::checkBeforeOpening (settingsFile, logLine), settingsFile);
+    EXPECT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
     EXPECT_TRUE (logLine.isEmpty());
     folder.deleteRecursively();
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
 #include "StandaloneWindowSupport.h"
+#include "kestrune_module/lookandfeel/SharedKestruneLookAndFeel.h"
 #include "kestrune_module/standalone/StandaloneSettingsComponent.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
 
-class ContentStrip : public ::testing::Test
+class ContentStripOnScreen : public ::testing::Test
 {
 protected:
     void TearDown() override
@@ -20,7 +22,7 @@ protected:
     StandaloneContentComponent& content = contentOf (*window);
 };
 
-TEST_F (ContentStrip, LaysOutTheButtonAndTheReadOutAboveTheEditor)
+TEST_F (ContentStripOnScreen, LaysOutTheButtonAndTheReadOutAboveTheEditor)
 {
     const std::pair<const char*, juce::Rectangle<int>> expected[] = {
         { "Options", { 0, 0, 60, 20 } },
@@ -69,7 +71,7 @@ TEST_F (ContentStrip, LaysOutTheButtonAndTheReadOutAboveTheEditor)
     EXPECT_EQ (window->getName(), "Vorle");
 }
 
-TEST_F (ContentStrip, TheReadOutFollowsThePlayhead)
+TEST_F (ContentStripOnScreen, TheReadOutFollowsThePlayhead)
 {
     const auto labelTexts = [this]
     {
@@ -89,7 +91,7 @@ TEST_F (ContentStrip, TheReadOutFollowsThePlayhead)
         << "without a loop file the play head stays at its start";
 }
 
-TEST_F (ContentStrip, TheOptionsMenuOffersSettingsStateFilesAndReset)
+TEST_F (ContentStripOnScreen, TheOptionsMenuOffersSettingsStateFilesAndReset)
 {
     const auto menu = StandaloneContentComponent::createOptionsMenu();
     juce::StringArray items;
@@ -104,7 +106,7 @@ TEST_F (ContentStrip, TheOptionsMenuOffersSettingsStateFilesAndReset)
                                            "3 Load a saved state...", "--", "4 Reset to default state" }));
 }
 
-TEST_F (ContentStrip, PressingOptionsOpensTheMenu)
+TEST_F (ContentStripOnScreen, PressingOptionsOpensTheMenu)
 {
     window->setTopLeftPosition (100, 100);
     juce::Button* options = nullptr;
@@ -117,11 +119,11 @@ TEST_F (ContentStrip, PressingOptionsOpensTheMenu)
     EXPECT_TRUE (options->getTriggeredOnMouseDown());
 
     options->triggerClick();
-    ASSERT_TRUE (dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
         << "the menu is open";
 
     auto* menu = juce::Component::getCurrentlyModalComponent();
-    saveScreenshot (menu->createComponentSnapshot (menu->getLocalBounds()), "options-menu");
+    saveTestImage (menu->createComponentSnapshot (menu->getLocalBounds()), "options-menu");
 }
 
 namespace
@@ -136,7 +138,7 @@ namespace
     }
 }
 
-TEST_F (ContentStrip, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
+TEST_F (ContentStripOnScreen, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
 {
     content.handleMenuResult (StandaloneContentComponent::audioSettingsItem);
     dispatchPendingMessages();
@@ -157,10 +159,10 @@ TEST_F (ContentStrip, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
     EXPECT_TRUE (toggle->isVisible());
     EXPECT_TRUE (toggle->getToggleState());
 
-    saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
+    saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
 
     toggle->triggerClick();
-    EXPECT_TRUE (dispatchUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
         << "the toggle and the setting are one value";
 }
 
@@ -189,7 +191,7 @@ TEST (SettingsComponent, FiveHundredPixelsWidePutsTheToggleAboveTheSelector)
     EXPECT_EQ (component.getHeight(), selector->getHeight() + 36);
 }
 
-TEST_F (ContentStrip, ResettingFromTheMenuReplacesTheStripAndTheEditor)
+TEST_F (ContentStripOnScreen, ResettingFromTheMenuReplacesTheStripAndTheEditor)
 {
     settings.setValue ("filterState", "stale");
     settings.setValue ("windowX", 10);
@@ -206,7 +208,7 @@ TEST_F (ContentStrip, ResettingFromTheMenuReplacesTheStripAndTheEditor)
     EXPECT_TRUE (settings.containsKey ("windowX"));
 }
 
-TEST_F (ContentStrip, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingBehind)
+TEST_F (ContentStripOnScreen, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingBehind)
 {
     content.handleMenuResult (StandaloneContentComponent::audioSettingsItem);
     dispatchPendingMessages();
@@ -220,24 +222,50 @@ TEST_F (ContentStrip, ClosingTheWindowWhileTheSettingsDialogIsOpenLeavesNothingB
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
-TEST_F (ContentStrip, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
+namespace
+{
+    /** The strip's background on both sides of the caption, and the caption in white. */
+    void expectStripPainted (const juce::Image& image, juce::Colour background)
+    {
+        EXPECT_EQ (image.getPixelAt (300, 30), background);
+        EXPECT_EQ (image.getPixelAt (image.getWidth() - 3, 95), background);
+
+        int white = 0;
+
+        for (int y = 40; y < 90; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+
+        EXPECT_GT (white, 20) << "the caption is drawn in white";
+    }
+}
+
+TEST_F (ContentStripOnScreen, PaintsTheStripInTheThemesBackgroundWithAWhiteCaption)
 {
     const auto background = juce::Colour (0xff203040);
-    content.setColour (StandaloneContentComponent::backgroundColourId, background);
+    content.setColour (KestruneLookAndFeel::backgroundColourId, background);
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
-    saveScreenshot (image, "window-content");
+    saveTestImage (image, "window-content");
 
-    EXPECT_EQ (image.getPixelAt (300, 30), background);
-    EXPECT_EQ (image.getPixelAt (content.getWidth() - 3, 95), background);
+    expectStripPainted (image, background);
+}
 
-    int white = 0;
+// As the product shows it: the framework look-and-feel in its Default theme.
+TEST (ThemedContentStripOnScreen, IsFilledWithTheDefaultThemesBackground)
+{
+    SharedKestruneLookAndFeel lookAndFeel;
+    lookAndFeel->setTheme ("Default");
+    juce::PropertySet settings;
+    auto window = makeWindow (&settings);
+    auto& content = contentOf (*window);
+    content.timerCallback();
 
-    for (int y = 40; y < 90; ++y)
-        for (int x = 0; x < content.getWidth(); ++x)
-            white += image.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+    const auto image = renderAndSave (content);
+    const juce::Colour background { 0xff171b1f };
 
-    EXPECT_GT (white, 20) << "the caption is drawn in white";
+    expectStripPainted (image, background);
+    EXPECT_EQ (image.getPixelAt (2, 38), background);
 }
 
 TEST (SettingsComponent, AProcessorWithoutInputsOffersNoMuteToggle)

@@ -148,7 +148,7 @@ TEST_F (LoopPlayback, TheMuteToggleChangesNothingAudible)
     auto holder = holderWithLoop (loop, 48000.0);
 
     holder->muteInputValue = false;
-    ASSERT_TRUE (dispatchUntil ([&] { return ! holder->muteInput.load(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! holder->muteInput.load(); }));
 
     const auto output = play (*holder, 1000);
 

@@ -7,7 +7,7 @@ using namespace kestrune::test;
 
 // The window on a real (dummy-driven) JACK server, reset again and again from
 // its menu while the server's thread keeps calling back.
-TEST (JackReset, TwentyResetsInARowWhileJackPlays)
+TEST (JackResetOnScreen, TwentyResetsInARowWhileJackPlays)
 {
     writeWavFile (getTestDemoLoopFile(), std::vector<float> (20000, 0.25f), 44100.0);
     JackServer jack;
@@ -42,7 +42,7 @@ TEST (JackReset, TwentyResetsInARowWhileJackPlays)
     contentOf (*window).handleMenuResult (StandaloneContentComponent::audioSettingsItem);
 
     if (auto* dialog = juce::Component::getCurrentlyModalComponent())
-        saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog-jack");
+        saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog-jack");
 
     window = nullptr;
     getTestDemoLoopFile().deleteFile();

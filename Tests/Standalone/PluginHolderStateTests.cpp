@@ -56,6 +56,9 @@ protected:
     RecordingLookAndFeel lookAndFeel;
 };
 
+// Warning boxes and the file chooser are windows on the shared display.
+class HolderStateOnScreen : public HolderState {};
+
 TEST_F (HolderState, AFirstStartWithoutSettingsOpensTheDefaultDeviceWithTheProcessorsDefaults)
 {
     auto holder = makeHolder (nullptr);
@@ -146,7 +149,7 @@ TEST_F (HolderState, TheDeviceSetupAndTheMuteSettingAreSavedWhenTheHolderGoes)
     {
         auto holder = makeHolder (&settings);
         holder->muteInputValue = false;
-        ASSERT_TRUE (dispatchUntil ([&] { return ! holder->muteInput.load(); }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! holder->muteInput.load(); }));
     }
 
     EXPECT_FALSE (settings.getBoolValue ("shouldMuteInput", true));
@@ -155,7 +158,7 @@ TEST_F (HolderState, TheDeviceSetupAndTheMuteSettingAreSavedWhenTheHolderGoes)
 
     auto holder = makeHolder (&settings);
     EXPECT_FALSE ((bool) holder->muteInputValue.getValue());
-    EXPECT_TRUE (dispatchUntil ([&] { return ! holder->muteInput.load(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! holder->muteInput.load(); }));
 }
 
 TEST_F (HolderState, AnExplicitDeviceSetupIsRestored)
@@ -239,10 +242,10 @@ namespace
     }
 }
 
-class UnreadableStateFile : public HolderState,
+class UnreadableStateFileOnScreen : public HolderState,
                             public ::testing::WithParamInterface<BadStateFileCase> {};
 
-TEST_P (UnreadableStateFile, ShowsTheLoadingWarningAndKeepsTheState)
+TEST_P (UnreadableStateFileOnScreen, ShowsTheLoadingWarningAndKeepsTheState)
 {
     auto holder = makeHolder (&settings);
     setParameter (*holder, "tiltgain", 4.0f);
@@ -253,7 +256,7 @@ TEST_P (UnreadableStateFile, ShowsTheLoadingWarningAndKeepsTheState)
     EXPECT_EQ (warningsShown(), juce::StringArray { "Error whilst loading | Couldn't read from the specified file!" });
 }
 
-INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFile, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFileOnScreen, ::testing::Values (
     BadStateFileCase { "empty", [] (const juce::File& f) { return withBytes (f.getChildFile ("empty"), {}); } },
     BadStateFileCase { "a folder", [] (const juce::File& f) { auto d = f.getChildFile ("folder"); d.createDirectory(); return d; } },
     BadStateFileCase { "vanished", [] (const juce::File& f) { return f.getChildFile ("never-there.state"); } },
@@ -275,6 +278,15 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFile, ::testing::Values (
         block.setSize (block.getSize() / 2);
         return withBytes (f.getChildFile ("cut"), block);
     } },
+    // JUCE's parser reads what is left as a state without values; the plug-in
+    // would ignore it, so it must not pass as loaded.
+    BadStateFileCase { "a state block cut inside its root tag", [] (const juce::File& f)
+    {
+        auto block = binaryXml ("<vorle version=\"1.5.1\"><PARAM id=\"tiltgain\" value=\"9\"/></vorle>");
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+        block.setSize (8 + (size_t) text.indexOf ("<vorle version=\"1.5.1\"") + 22);
+        return withBytes (f.getChildFile ("cut-in-root"), block);
+    } },
     BadStateFileCase { "over sixteen MiB", [] (const juce::File& f)
     {
         auto file = f.getChildFile ("huge");
@@ -283,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableStateFile, ::testing::Values (
         return withBytes (file, block);
     } }));
 
-TEST_F (HolderState, AStateThatCannotBeWrittenShowsTheSavingWarning)
+TEST_F (HolderStateOnScreen, AStateThatCannotBeWrittenShowsTheSavingWarning)
 {
     auto holder = makeHolder (&settings);
     const auto blocker = scratchFolder().getChildFile ("a-file");
@@ -333,7 +345,7 @@ TEST (HolderFilePatterns, FollowTheSuffix)
 }
 
 // Through the real chooser: JUCE's own dialog when the desktop offers no native one.
-TEST_F (HolderState, TheChooserRemembersTheFileAndTheNextChooserStartsThere)
+TEST_F (HolderStateOnScreen, TheChooserRemembersTheFileAndTheNextChooserStartsThere)
 {
     auto holder = makeHolder (&settings);
     const auto file = scratchFolder().getChildFile ("chosen.state");
@@ -364,7 +376,7 @@ TEST_F (HolderState, TheChooserRemembersTheFileAndTheNextChooserStartsThere)
     fileBrowser->setFileName (file.getFullPathName());
     dialog->exitModalState (1);
 
-    ASSERT_TRUE (dispatchUntil ([&] { return file.existsAsFile(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }));
     EXPECT_EQ (settings.getValue ("lastStateFile"), file.getFullPathName());
     EXPECT_EQ (holder->getLastFile(), file);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "StandaloneWindowSupport.h"
 #include "kestrune_module/standalone/KestruneStandaloneApp.h"
 
@@ -8,9 +9,12 @@ using namespace kestrune::test;
 
 namespace
 {
-    juce::File settingsFile()
+    // As a string, which compares empty contents too.
+    std::string bytesOf (const juce::File& file)
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return { block.begin(), block.end() };
     }
 
     bool quitWasRequested()
@@ -19,10 +23,10 @@ namespace
     }
 }
 
-class StandaloneApp : public ::testing::Test
+class StandaloneAppOnScreen : public ::testing::Test
 {
 protected:
-    void SetUp() override { settingsFile().getParentDirectory().deleteRecursively(); }
+    void SetUp() override { applicationSettingsFile().getParentDirectory().deleteRecursively(); }
     void TearDown() override { dismissModalComponents(); }
 
     // A quit stops this process's message loop for good; ctest runs every test
@@ -30,7 +34,7 @@ protected:
     static bool loopAlreadyStopped() { return quitWasRequested(); }
 };
 
-TEST_F (StandaloneApp, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
+TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
 {
     KestruneStandaloneApp app;
 
@@ -38,7 +42,7 @@ TEST_F (StandaloneApp, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
     EXPECT_EQ (app.getApplicationVersion(), "1.5.1");
     EXPECT_TRUE (app.moreThanOneInstanceAllowed());
     EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
-    EXPECT_EQ (app.appProperties.getUserSettings()->getFile(), settingsFile());
+    EXPECT_EQ (app.appProperties.getUserSettings()->getFile(), applicationSettingsFile());
 
     app.initialise ({});
     ASSERT_NE (app.mainWindow, nullptr);
@@ -46,11 +50,11 @@ TEST_F (StandaloneApp, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
     EXPECT_EQ (app.mainWindow->getName(), "Vorle");
 
     app.shutdown();
-    EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_TRUE (applicationSettingsFile().existsAsFile());
 }
 
 // Ctrl+C reaches shutdown without a quit request: the state of the run must still be saved.
-TEST_F (StandaloneApp, ShutdownSavesThePluginState)
+TEST_F (StandaloneAppOnScreen, ShutdownSavesThePluginState)
 {
     KestruneStandaloneApp app;
     app.initialise ({});
@@ -58,7 +62,7 @@ TEST_F (StandaloneApp, ShutdownSavesThePluginState)
 
     app.shutdown();
 
-    juce::PropertiesFile reread (settingsFile(), {});
+    juce::PropertiesFile reread (applicationSettingsFile(), {});
     juce::MemoryBlock state;
     ASSERT_TRUE (state.fromBase64Encoding (reread.getValue ("filterState")));
 
@@ -69,7 +73,7 @@ TEST_F (StandaloneApp, ShutdownSavesThePluginState)
     EXPECT_TRUE (reread.containsKey ("audioSetup"));
 }
 
-TEST_F (StandaloneApp, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNextTry)
+TEST_F (StandaloneAppOnScreen, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNextTry)
 {
     if (loopAlreadyStopped())
         GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
@@ -87,14 +91,14 @@ TEST_F (StandaloneApp, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNext
     EXPECT_EQ (app.quitRetry.getTimerInterval(), 100);
 
     // The dialog goes when its dismissal is dispatched; then the retry quits.
-    ASSERT_TRUE (dispatchUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     app.quitRetry.timerCallback();
     EXPECT_TRUE (quitWasRequested());
 
     app.shutdown();
 }
 
-TEST_F (StandaloneApp, AQuitRequestGivesUpOnADialogThatNeverCloses)
+TEST_F (StandaloneAppOnScreen, AQuitRequestGivesUpOnADialogThatNeverCloses)
 {
     if (loopAlreadyStopped())
         GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
@@ -136,35 +140,35 @@ namespace
     };
 }
 
-class UnreadableSettingsFile : public StandaloneApp,
+class UnreadableSettingsFileOnScreen : public StandaloneAppOnScreen,
                                public ::testing::WithParamInterface<RefusedFileCase> {};
 
-TEST_P (UnreadableSettingsFile, IsKeptAsideAndTheApplicationStartsAfresh)
+TEST_P (UnreadableSettingsFileOnScreen, IsKeptAsideAndTheApplicationStartsAfresh)
 {
-    settingsFile().getParentDirectory().createDirectory();
-    GetParam().write (settingsFile());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (settingsFile().loadFileAsData (original));
+    applicationSettingsFile().getParentDirectory().createDirectory();
+    GetParam().write (applicationSettingsFile());
+    const auto original = bytesOf (applicationSettingsFile());
 
+    LogCapture log;
     KestruneStandaloneApp app;
 
-    const auto refused = settingsFile().getSiblingFile ("Vorle.settings.refused");
+    const auto refused = applicationSettingsFile().getSiblingFile ("Vorle.settings.refused");
     ASSERT_TRUE (refused.existsAsFile()) << "kept, not deleted";
-    juce::MemoryBlock kept;
-    ASSERT_TRUE (refused.loadFileAsData (kept));
-    EXPECT_EQ (kept, original);
+    EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Settings file refused")) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (bytesOf (refused), original);
     EXPECT_TRUE (app.appProperties.getUserSettings()->getAllProperties().size() == 0);
 
     app.initialise ({});
     app.shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFile, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFileOnScreen, ::testing::Values (
     RefusedFileCase { "nested without end", [] (const juce::File& f)
     {
         f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 300000));
     } },
     RefusedFileCase { "not XML", [] (const juce::File& f) { f.replaceWithText ("windowX=10\nwindowY=20\n"); } },
+    RefusedFileCase { "empty", [] (const juce::File& f) { f.create(); } },
     RefusedFileCase { "another document", [] (const juce::File& f) { f.replaceWithText ("<vorle version=\"1.5.1\"/>"); } },
     RefusedFileCase { "JUCE's binary form", [] (const juce::File& f)
     {
@@ -175,16 +179,16 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFile, ::testing::Values (
         out.writeString ("10");
     } }));
 
-TEST_F (StandaloneApp, AReadableSettingsFileIsUsed)
+TEST_F (StandaloneAppOnScreen, AReadableSettingsFileIsUsed)
 {
-    settingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+    applicationSettingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (applicationSettingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
                                                  "<VALUE name=\"windowX\" val=\"120\"/><VALUE name=\"windowY\" val=\"80\"/>"
                                                  "</PROPERTIES>"));
     KestruneStandaloneApp app;
     app.initialise ({});
 
-    EXPECT_FALSE (settingsFile().getSiblingFile ("Vorle.settings.refused").existsAsFile());
+    EXPECT_FALSE (applicationSettingsFile().getSiblingFile ("Vorle.settings.refused").existsAsFile());
     EXPECT_EQ (app.mainWindow->getPosition(), juce::Point<int> (120, 80));
 
     app.shutdown();

@@ -11,11 +11,6 @@ using namespace kestrune::test;
 // temporary home, ended the ways a user ends it.
 namespace
 {
-    juce::File settingsFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
-    }
-
     // Other tests open windows titled "Vorle" on the same display: the
     // application's is the one its process id owns.
     int windowManager (const juce::String& action, pid_t app)
@@ -48,24 +43,24 @@ namespace
     }
 }
 
-class StandaloneProcess : public ::testing::TestWithParam<const char*>
+class StandaloneProcessOnScreen : public ::testing::TestWithParam<const char*>
 {
 protected:
     void SetUp() override
     {
-        settingsFile().getParentDirectory().deleteRecursively();
-        settingsFile().getParentDirectory().createDirectory();
+        applicationSettingsFile().getParentDirectory().deleteRecursively();
+        applicationSettingsFile().getParentDirectory().createDirectory();
 
-        juce::PropertiesFile settings (settingsFile(), {});
+        juce::PropertiesFile settings (applicationSettingsFile(), {});
         settings.setValue ("filterState", tiltedState());
         ASSERT_TRUE (settings.save());
     }
 };
 
-TEST_P (StandaloneProcess, SavesItsStateAndPlaceWhenItIsEnded)
+TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
 {
     const juce::String way = GetParam();
-    const auto log = settingsFile().getSiblingFile ("run.log");
+    const auto log = applicationSettingsFile().getSiblingFile ("run.log");
     const auto app = spawn ({ VORLE_STANDALONE_APP }, log);
     ASSERT_GT (app, 0);
 
@@ -86,7 +81,7 @@ TEST_P (StandaloneProcess, SavesItsStateAndPlaceWhenItIsEnded)
 
     ASSERT_EQ (status, 0) << log.loadFileAsString();
 
-    juce::PropertiesFile settings (settingsFile(), {});
+    juce::PropertiesFile settings (applicationSettingsFile(), {});
 
     for (const auto* key : { "windowX", "windowY", "audioSetup", "shouldMuteInput", "filterState" })
         EXPECT_TRUE (settings.containsKey (key)) << key;
@@ -94,5 +89,5 @@ TEST_P (StandaloneProcess, SavesItsStateAndPlaceWhenItIsEnded)
     EXPECT_EQ (tiltIn (settings.getValue ("filterState")), 5.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Ways, StandaloneProcess, ::testing::Values ("close", "interrupt"),
+INSTANTIATE_TEST_SUITE_P (Ways, StandaloneProcessOnScreen, ::testing::Values ("close", "interrupt"),
                           [] (const ::testing::TestParamInfo<const char*>& way) { return std::string (way.param); });

@@ -76,19 +76,4 @@ void dispatchPendingMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
-bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
 } // namespace kestrune::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeAudioDevice.h"
+#include "GuiTestSupport.h"
 #include "kestrune_module/standalone/StandalonePluginHolder.h"
 
 namespace kestrune::test
@@ -28,8 +29,5 @@ void setParameter (StandalonePluginHolder& holder, const juce::String& id, float
 
 /** Lets Value listeners and other pending messages run. */
 void dispatchPendingMessages();
-
-/** Runs the message loop until the condition holds; false after the time-out. */
-bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
 } // namespace kestrune::test

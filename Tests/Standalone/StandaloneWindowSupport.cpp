@@ -51,26 +51,17 @@ StandaloneContentComponent& contentOf (StandaloneWindow& window)
     return *content;
 }
 
+juce::File applicationSettingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
+}
+
 std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings)
 {
     auto window = std::make_unique<StandaloneWindow> ("Vorle", juce::Colours::darkgrey, settings, false,
                                                       juce::String(), nullptr, juce::Array<ChannelConfig>());
     window->setVisible (true);
     return window;
-}
-
-void saveScreenshot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SCREENSHOTS", {});
-
-    if (folder.isEmpty())
-        return;
-
-    const auto file = juce::File (folder).getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 pid_t spawn (const juce::StringArray& arguments, const juce::File& log)

@@ -56,11 +56,11 @@ void useProcessor (StandaloneWindow& window, std::unique_ptr<juce::AudioProcesso
 
 StandaloneContentComponent& contentOf (StandaloneWindow& window);
 
+/** Where the application keeps its properties: ~/.Vorle/Vorle.settings in the test's home. */
+juce::File applicationSettingsFile();
+
 /** A window as the application makes it, on the given settings. */
 std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings);
-
-/** Writes a picture to the folder named by KESTRUNE_SCREENSHOTS, when set. */
-void saveScreenshot (const juce::Image& image, const juce::String& name);
 
 /** A JACK server with the dummy driver, for this process only, ended by its
     process id. */

@@ -11,7 +11,7 @@ namespace
     const juce::Rectangle<int> userArea { 0, 0, 1600, 1200 };
 }
 
-TEST (StandaloneWindow, OpensCentredOnTheMainDisplayAtTheSizeOfItsContent)
+TEST (StandaloneWindowOnScreen, OpensCentredOnTheMainDisplayAtTheSizeOfItsContent)
 {
     ASSERT_EQ (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea, userArea);
 
@@ -41,9 +41,9 @@ namespace
     juce::Point<int> unchanged (int, int, int x, int y) { return { x, y }; }
 }
 
-class StoredWindowPosition : public ::testing::TestWithParam<PositionCase> {};
+class StoredWindowPositionOnScreen : public ::testing::TestWithParam<PositionCase> {};
 
-TEST_P (StoredWindowPosition, IsKeptInsideTheUserArea)
+TEST_P (StoredWindowPositionOnScreen, IsKeptInsideTheUserArea)
 {
     const auto& c = GetParam();
     juce::PropertySet settings;
@@ -61,7 +61,7 @@ TEST_P (StoredWindowPosition, IsKeptInsideTheUserArea)
     EXPECT_EQ (window->getInitialWindowBounds().getPosition(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Positions, StoredWindowPosition, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Positions, StoredWindowPositionOnScreen, ::testing::Values (
     PositionCase { "none stored", {}, {}, centred },
     PositionCase { "only x stored as -100", 500, -100, centred },
     PositionCase { "only y stored as -100", -100, 500, centred },
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P (Positions, StoredWindowPosition, ::testing::Values (
     PositionCase { "left of the screen", -50, 80, [] (int, int, int, int y) { return juce::Point<int> (0, y); } },
     PositionCase { "above the screen", 120, -5, [] (int, int, int x, int) { return juce::Point<int> (x, 0); } }));
 
-TEST (StandaloneWindow, AWindowWiderThanTheUserAreaStartsAtItsLeftEdge)
+TEST (StandaloneWindowOnScreen, AWindowWiderThanTheUserAreaStartsAtItsLeftEdge)
 {
     juce::PropertySet settings;
     settings.setValue ("windowX", 300);
@@ -83,7 +83,7 @@ TEST (StandaloneWindow, AWindowWiderThanTheUserAreaStartsAtItsLeftEdge)
     EXPECT_EQ (window->getInitialWindowBounds().getX(), 0);
 }
 
-TEST (StandaloneWindow, StoresItsPositionWhenItGoes)
+TEST (StandaloneWindowOnScreen, StoresItsPositionWhenItGoes)
 {
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
@@ -95,7 +95,7 @@ TEST (StandaloneWindow, StoresItsPositionWhenItGoes)
     EXPECT_TRUE (settings.containsKey ("audioSetup")) << "the holder saved the devices";
 }
 
-TEST (StandaloneWindow, ResetKeepsThePositionButForgetsThePluginState)
+TEST (StandaloneWindowOnScreen, ResetKeepsThePositionButForgetsThePluginState)
 {
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
@@ -111,7 +111,7 @@ TEST (StandaloneWindow, ResetKeepsThePositionButForgetsThePluginState)
     EXPECT_NE (contentOf (*window).getEditor(), nullptr);
 }
 
-TEST (StandaloneWindow, IsResizableExactlyWhenTheEditorIs)
+TEST (StandaloneWindowOnScreen, IsResizableExactlyWhenTheEditorIs)
 {
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
@@ -126,7 +126,7 @@ TEST (StandaloneWindow, IsResizableExactlyWhenTheEditorIs)
 
 // Dragging the window's left edge: the editor's own rules decide the size, the
 // right edge stays where it was.
-TEST (StandaloneConstrainer, ResizingFollowsTheEditorsRulesAndKeepsTheFarEdge)
+TEST (StandaloneConstrainerOnScreen, ResizingFollowsTheEditorsRulesAndKeepsTheFarEdge)
 {
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
@@ -165,9 +165,9 @@ namespace
     };
 }
 
-class ScaledEditorPlacement : public ::testing::TestWithParam<ScaleCase> {};
+class ScaledEditorPlacementOnScreen : public ::testing::TestWithParam<ScaleCase> {};
 
-TEST_P (ScaledEditorPlacement, IsWhollyVisibleRightBelowTheStrip)
+TEST_P (ScaledEditorPlacementOnScreen, IsWhollyVisibleRightBelowTheStrip)
 {
     const auto& c = GetParam();
     juce::PropertySet settings;
@@ -193,7 +193,7 @@ TEST_P (ScaledEditorPlacement, IsWhollyVisibleRightBelowTheStrip)
     EXPECT_EQ (window->getWidth(), content.getWidth());
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
-    saveScreenshot (image, "scaled-editor-" + juce::String (c.scale) + (c.setLater ? "-later" : ""));
+    saveTestImage (image, "scaled-editor-" + juce::String (c.scale) + (c.setLater ? "-later" : ""));
 
     const auto middle = content.getWidth() / 2;
     EXPECT_NE (image.getPixelAt (middle, 99), ScaledTestEditor::bodyColour) << "the strip's last row is the strip's";
@@ -202,6 +202,6 @@ TEST_P (ScaledEditorPlacement, IsWhollyVisibleRightBelowTheStrip)
         << "the editor's bottom strip is on screen";
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, ScaledEditorPlacement, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Scales, ScaledEditorPlacementOnScreen, ::testing::Values (
     ScaleCase { 0.5f, false }, ScaleCase { 1.5f, false }, ScaleCase { 2.0f, false },
     ScaleCase { 0.5f, true }, ScaleCase { 1.5f, true }, ScaleCase { 2.0f, true }));

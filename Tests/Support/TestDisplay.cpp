@@ -1,5 +1,7 @@
 #include "TestDisplay.h"
 
+#include "kestrune_module/standalone/WindowManagerAtoms.h"
+
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -23,21 +25,7 @@ namespace
 
 void prepareTestDisplay()
 {
-    auto* display = getConnection();
-
-    if (display == nullptr)
-        return;
-
-    // The names JUCE looks up without creating them; one that is missing reaches the
-    // server as atom 0.
-    const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                            "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                            "_NET_WM_STATE_HIDDEN" };
-
-    for (const auto* name : names)
-        XInternAtom (display, name, False);
-
-    XSync (display, False);
+    WindowManagerAtoms::registerOn (getConnection());
 }
 
 bool warpTestPointer (int x, int y)

@@ -4,10 +4,10 @@ namespace kestrune::test
 {
 
 /** Opens the test process's own connection to the X display, if there is one, and
-    makes sure the display knows the window-manager atoms JUCE asks for when it opens
-    a window: a bare X server without a window manager lacks them, and JUCE's window
-    set-up then fails on the server with BadAtom. Call before JUCE starts. The
-    connection stays open until the process ends, so the server keeps the atoms. */
+    registers the window-manager atoms JUCE asks for through it, as the application
+    does (WindowManagerAtoms): a bare X server without a window manager lacks them.
+    Call before JUCE starts. The connection stays open until the process ends, so
+    the server keeps the atoms. */
 void prepareTestDisplay();
 
 /** Moves the X pointer to a screen position through the test's own connection, so

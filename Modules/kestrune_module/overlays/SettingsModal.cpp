@@ -1,5 +1,7 @@
 #include "SettingsModal.h"
 
+#include "kestrune_module/services/PropertiesFileCheck.h"
+
 namespace kestrune
 {
 
@@ -42,6 +44,24 @@ namespace
                 return choice.scale;
 
         return defaultScale;
+    }
+
+    // JUCE re-reads the file with its own parser, which a hostile file written
+    // while an editor is open would overflow: it is checked first, and a refused
+    // one leaves the settings in memory as they are.
+    bool reloadChecked (juce::PropertiesFile& settings)
+    {
+        juce::String logLine;
+        const auto readable = PropertiesFileCheck::checkBeforeReloading (settings.getFile(), logLine);
+
+        if (logLine.isNotEmpty())
+            juce::Logger::writeToLog (logLine);
+
+        if (! readable)
+            return false;
+
+        settings.reload();
+        return true;
     }
 }
 
@@ -98,7 +118,9 @@ void SettingsModal::selectFromSettings()
 
 void SettingsModal::reloadSettings()
 {
-    settings->reload();
+    if (! reloadChecked (*settings))
+        return;
+
     selectFromSettings();
     settings->sendChangeMessage();
 }
@@ -108,8 +130,7 @@ bool SettingsModal::reloadUnlessUnsaved (juce::PropertiesFile& settingsToReload)
     if (settingsToReload.needsToBeSaved())
         return false;
 
-    settingsToReload.reload();
-    return true;
+    return reloadChecked (settingsToReload);
 }
 
 void SettingsModal::buttonClicked (juce::Button*)

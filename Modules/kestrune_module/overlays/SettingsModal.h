@@ -32,12 +32,14 @@ public:
     ~SettingsModal() override;
 
     /** Re-reads the file, re-selects the boxes without notification and tells
-        the settings' listeners. */
+        the settings' listeners. A file that PropertiesFileCheck refuses is moved
+        aside and logged instead, and nothing changes. */
     void reloadSettings();
 
     /** Re-reads the settings file from disk, unless the settings hold a change
         that could not be saved yet: the file's older values would replace the
-        user's choice. True when it re-read the file. */
+        user's choice; or unless PropertiesFileCheck refuses the file, which is
+        then moved aside and logged. True when it re-read the file. */
     static bool reloadUnlessUnsaved (juce::PropertiesFile& settings);
 
     void buttonClicked (juce::Button* button) override;

@@ -1,5 +1,6 @@
 #include "KestruneProcessor.h"
 
+#include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 
@@ -21,7 +22,7 @@ KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdate
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr),
       presetManager (*this, updater, &toastManager),
-      settings (SettingsFile::checkBeforeOpening (SettingsFile::getFile(), settingsFileLogLine), SettingsFile::getOptions()),
+      settings (PropertiesFileCheck::checkBeforeOpening (SettingsFile::getFile(), settingsFileLogLine), SettingsFile::getOptions()),
       presetUpdater (updater)
 {
     if (settingsFileLogLine.isNotEmpty())
@@ -105,36 +106,28 @@ void KestruneProcessor::getStateInformation (juce::MemoryBlock& destData)
     stateSaved (false, false);
 }
 
-namespace
+std::unique_ptr<juce::XmlElement> KestruneProcessor::readStateBlock (const void* data, int sizeInBytes)
 {
-    // The binary block of copyXmlToBinary: magic "VC2!", the text length, the text
-    // and a zero byte. Read like getXmlFromBinary, but a length field that claims
-    // more text than the block holds marks a truncated block and is refused (the
-    // shorter text could parse as a state without values and reset everything),
-    // and text that is not UTF-8 is refused too.
-    std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
-    {
-        constexpr juce::uint32 magic = 0x21324356;
+    constexpr juce::uint32 magic = 0x21324356;
 
-        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-            return {};
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
 
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-        if (length <= 0 || length > sizeInBytes - 8 || length > SafeXml::maximumSize)
-            return {};
+    if (length <= 0 || length > sizeInBytes - 8 || length > SafeXml::maximumSize)
+        return {};
 
-        const auto textSize = (size_t) length;
-        juce::MemoryBlock text (juce::addBytesToPointer (data, 8), textSize);
-        text.append ("\0", 1);
+    const auto textSize = (size_t) length;
+    juce::MemoryBlock text (juce::addBytesToPointer (data, 8), textSize);
+    text.append ("\0", 1);
 
-        const auto* utf8 = static_cast<const char*> (text.getData());
+    const auto* utf8 = static_cast<const char*> (text.getData());
 
-        if (! juce::CharPointer_UTF8::isValidString (utf8, (int) textSize))
-            return {};
+    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) textSize))
+        return {};
 
-        return SafeXml::parse (juce::String::fromUTF8 (utf8, (int) textSize));
-    }
+    return SafeXml::parse (juce::String::fromUTF8 (utf8, (int) textSize));
 }
 
 void KestruneProcessor::setStateInformation (const void* data, int sizeInBytes)

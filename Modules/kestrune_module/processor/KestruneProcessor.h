@@ -58,6 +58,13 @@ public:
     /** The state type: the product name lower-cased without spaces. */
     static juce::String getStateType();
 
+    /** Reads a state block as copyXmlToBinary writes it (magic "VC2!", the text
+        length, the text, a zero byte) through SafeXml, or gives nothing. Unlike
+        getXmlFromBinary it refuses a length field that claims more text than the
+        block holds (a truncated block, whose shorter text could parse as a state
+        without values and reset everything) and text that is not UTF-8. */
+    static std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
+
     /** Lower-cases the root tag and renames the old "<product>state" root; true when
         the root then names this product's state. */
     static bool normaliseStateRoot (juce::XmlElement& xml);

@@ -1,7 +1,6 @@
 #include "SettingsFile.h"
 
 #include "ProductFolders.h"
-#include "SafeXml.h"
 
 namespace kestrune
 {
@@ -26,29 +25,6 @@ juce::PropertiesFile::Options SettingsFile::getOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;
-}
-
-juce::File SettingsFile::checkBeforeOpening (const juce::File& file, juce::String& logLine)
-{
-    if (! file.existsAsFile() || SafeXml::isSafeFile (file))
-        return file;
-
-    const auto refused = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".refused", {}, false);
-
-    if (file.moveFileTo (refused))
-    {
-        logLine = "Settings file refused (not a settings file this program writes), moved to "
-                  + refused.getFullPathName() + "; using the default settings";
-        return file;
-    }
-
-    // Another instance starting at the same moment may have moved it first.
-    if (! file.exists())
-        return file;
-
-    logLine = "Settings file refused (not a settings file this program writes) and could not be moved: "
-              + file.getFullPathName() + "; using the default settings without saving them";
-    return {};
 }
 
 juce::File SettingsFile::getDesktopFile()

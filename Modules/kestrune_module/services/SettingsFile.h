@@ -15,14 +15,6 @@ struct SettingsFile
 
     static juce::PropertiesFile::Options getOptions();
 
-    /** Checks a settings file before a properties file reads it (JUCE reads it
-        with its own parser). A file that SafeXml refuses is moved aside, kept as
-        "<name>.refused" beside it, so the properties start from the defaults, and
-        a line for the log says what happened. Returns the file to open: the same
-        file, or no file at all when a refused file could not be moved (then the
-        settings live in memory only). */
-    static juce::File checkBeforeOpening (const juce::File& file, juce::String& logLine);
-
     /** "kestrune.txt" on the user's desktop. */
     static juce::File getDesktopFile();
 

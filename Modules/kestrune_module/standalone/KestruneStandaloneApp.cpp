@@ -1,26 +1,21 @@
 #include "KestruneStandaloneApp.h"
 
-#include "PropertiesFileCheck.h"
 #include "WindowManagerAtoms.h"
+#include "kestrune_module/services/PropertiesFileCheck.h"
+#include "kestrune_module/services/SettingsFile.h"
 
 namespace kestrune
 {
 
 namespace
 {
+    // Stored as the plug-in's settings file is, under the application's own name.
     juce::PropertiesFile::Options getPropertiesOptions()
     {
-        juce::PropertiesFile::Options options;
+        auto options = SettingsFile::getOptions();
         options.applicationName = "Vorle";
         options.filenameSuffix = ".settings";
-        options.folderName = "";
         options.osxLibrarySubFolder = "Application Support";
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = false;
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
         return options;
     }
 }
@@ -30,7 +25,15 @@ KestruneStandaloneApp::KestruneStandaloneApp()
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
     const auto options = getPropertiesOptions();
-    PropertiesFileCheck::setAsideIfUnreadable (options.getDefaultFile());
+
+    // JUCE opens the file by its name: a refused file that could not be moved
+    // aside (an unwritable folder) is still read, so only the log can tell.
+    juce::String logLine;
+    PropertiesFileCheck::checkBeforeOpening (options.getDefaultFile(), logLine);
+
+    if (logLine.isNotEmpty())
+        juce::Logger::writeToLog (logLine);
+
     appProperties.setStorageParameters (options);
 }
 

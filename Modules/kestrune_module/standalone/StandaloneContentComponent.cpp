@@ -1,6 +1,7 @@
 #include "StandaloneContentComponent.h"
 
 #include "StandaloneWindow.h"
+#include "kestrune_module/lookandfeel/KestruneLookAndFeel.h"
 
 namespace kestrune
 {
@@ -71,7 +72,7 @@ StandaloneContentComponent::~StandaloneContentComponent()
 //==============================================================================
 void StandaloneContentComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (backgroundColourId));
+    g.fillAll (findColour (KestruneLookAndFeel::backgroundColourId));
 
     g.setColour (juce::Colours::white);
     const auto* processor = owner.getAudioProcessor();

@@ -46,9 +46,6 @@ public:
     StandaloneWindow& getOwner() const noexcept { return owner; }
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
-    /** The framework look-and-feel's background colour id, which the strip is filled with. */
-    static constexpr int backgroundColourId = 0x8000030;
-
     enum MenuItemIds
     {
         audioSettingsItem = 1,

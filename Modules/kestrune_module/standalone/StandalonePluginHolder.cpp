@@ -38,24 +38,6 @@ namespace
         return data.fromBase64Encoding (text);
     }
 
-    // The block that copyXmlToBinary writes: magic "VC2!", the text's length, the text.
-    std::unique_ptr<juce::XmlElement> readStateBlock (const juce::MemoryBlock& data)
-    {
-        constexpr juce::uint32 magic = 0x21324356;
-
-        if (data.getSize() <= 8 || juce::ByteOrder::littleEndianInt (data.getData()) != magic)
-            return {};
-
-        const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data.getData(), 4));
-        const auto textSize = juce::jmin (data.getSize() - 8, length);
-        const auto* text = static_cast<const char*> (data.getData()) + 8;
-
-        if (textSize == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) textSize))
-            return {};
-
-        return SafeXml::parse (juce::String::fromUTF8 (text, (int) textSize));
-    }
-
     void showWarning (const juce::String& title, const juce::String& message)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
@@ -377,7 +359,7 @@ void StandalonePluginHolder::showAudioSettingsDialog()
 
 bool StandalonePluginHolder::isLoadableState (const juce::MemoryBlock& data) const
 {
-    auto xml = readStateBlock (data);
+    auto xml = KestruneProcessor::readStateBlock (data.getData(), (int) data.getSize());
 
     if (xml == nullptr)
         return false;

@@ -8,6 +8,28 @@
 namespace kestrune
 {
 
+bool WindowManagerAtoms::registerOn ([[maybe_unused]] _XDisplay* connection)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    if (connection == nullptr || ! x11->loadAllSymbols())
+        return false;
+
+    // The names JUCE looks up without creating them; one that is missing reaches
+    // the server as atom 0.
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                              "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                              "_NET_WM_STATE_HIDDEN" })
+        x11->xInternAtom (connection, name, False);
+
+    x11->xSync (connection, False);
+    return true;
+   #else
+    return false;
+   #endif
+}
+
 void WindowManagerAtoms::registerMissing()
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -25,11 +47,7 @@ void WindowManagerAtoms::registerMissing()
     if (display == nullptr)
         return;
 
-    for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
-                              "WM_STATE", "WM_CHANGE_STATE" })
-        x11->xInternAtom (display, name, False);
-
-    x11->xSync (display, False);
+    registerOn (display);
 
     // JUCE reads the atoms when it connects; while this connection is open the
     // server keeps them, even one that resets once its last client leaves.
