@@ -28,11 +28,10 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home, 1);
     ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
 
-    kestrune::test::prepareTestDisplay();
-
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        kestrune::test::prepareTestDisplay();
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }
