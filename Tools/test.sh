@@ -40,14 +40,22 @@ configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 run_ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+# The two sanitizer trees build side by side: each spends minutes on one large
+# JUCE unit, and the other tree's work fills the idle cores meanwhile.
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer builds"
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=address,undefined
-cmake --build build-asan -j"$jobs"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=thread
+cmake --build build-asan -j"$jobs" > build-asan.build.log 2>&1 &
+asan_build=$!
+cmake --build build-tsan -j"$jobs" > build-tsan.build.log 2>&1 &
+tsan_build=$!
+wait "$asan_build" || { tail -n 60 build-asan.build.log; exit 1; }
+wait "$tsan_build" || { tail -n 60 build-tsan.build.log; exit 1; }
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer tests"
 run_ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-echo "== ThreadSanitizer build and tests"
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=thread
-cmake --build build-tsan -j"$jobs"
+echo "== ThreadSanitizer tests"
 run_ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
 if [ -x Tools/jalv-smoke.sh ]; then
