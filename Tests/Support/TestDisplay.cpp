@@ -1,6 +1,7 @@
 #include "TestDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 
@@ -52,6 +53,37 @@ bool warpTestPointer (int x, int y)
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x, y);
     XSync (display, False);
     return true;
+}
+
+std::vector<std::uint32_t> readScreenPixels (int x, int y, int width, int height)
+{
+    auto* display = getConnection();
+
+    if (display == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return {};
+
+    // Outside the screen the server answers with an error that ends the process.
+    const auto screen = DefaultScreen (display);
+
+    if (x + width > DisplayWidth (display, screen) || y + height > DisplayHeight (display, screen))
+        return {};
+
+    XSync (display, False);
+    auto* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height,
+                             AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return {};
+
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve ((size_t) width * (size_t) height);
+
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back (0xff000000u | (std::uint32_t) (XGetPixel (image, column, row) & 0xffffffu));
+
+    XDestroyImage (image);
+    return pixels;
 }
 
 } // namespace kestrune::test
