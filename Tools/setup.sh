@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One-step set-up on a fresh Debian machine: installs what is missing, builds the
 # VST3 and LV2 plug-ins, installs them for the current user (~/.vst3, ~/.lv2),
-# installs the factory presets for all users (/opt/Kestrune/Vorle/Presets) and
+# installs the factory presets and the user manual for all users (/opt/Kestrune/Vorle) and
 # checks that an LV2 host finds the installed plug-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,12 @@ SUDO=""
 $SUDO rm -rf "$presets"
 (cd Plugins/Vorle/Presets && find . -name '*.vpre' -exec $SUDO install -D -m 644 {} "$presets/{}" \;)
 echo "Installed the factory presets in $presets"
+
+# The user manual, set from its source, goes beside them, where the editor opens it.
+manual="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle/Vorle Manual 1.5.1.pdf"
+groff -ms -Tpdf Plugins/Vorle/Manual/VorleManual.ms > "build/Vorle Manual 1.5.1.pdf"
+$SUDO install -D -m 644 "build/Vorle Manual 1.5.1.pdf" "$manual"
+echo "Installed the user manual $manual"
 LV2_PATH="$HOME/.lv2" lv2info https://kestrune.com/plugins/vorle | head -n 12
 
 # The standalone application's demo loop goes where the application reads it, in

@@ -1,4 +1,5 @@
 #include "VorleAudioProcessor.h"
+#include "VorleAudioProcessorEditor.h"
 
 #include <cmath>
 #include <type_traits>
@@ -99,7 +100,7 @@ double VorleAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 
 juce::AudioProcessorEditor* VorleAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VorleAudioProcessorEditor (*this);
 }
 
 bool VorleAudioProcessor::hasEditor() const { return true; }

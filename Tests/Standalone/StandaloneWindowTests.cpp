@@ -24,7 +24,7 @@ TEST (StandaloneWindowOnScreen, OpensCentredOnTheMainDisplayAtTheSizeOfItsConten
     EXPECT_EQ (window->getWidth(), content.getWidth());
     EXPECT_EQ (window->getHeight(), content.getHeight());
     EXPECT_EQ (window->getPosition(), juce::Point<int> (800 - window->getWidth() / 2, 600 - window->getHeight() / 2));
-    EXPECT_TRUE (window->isResizable()) << "JUCE's generic editor can be resized";
+    EXPECT_FALSE (window->isResizable()) << "the product editor has a fixed size";
 }
 
 namespace

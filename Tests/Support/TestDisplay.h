@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace kestrune::test
 {
 
@@ -12,5 +15,10 @@ void prepareTestDisplay();
 /** Moves the X pointer to a screen position through a short connection of the test's own, so
     that JUCE receives the motion the way it receives a user's. False without a display. */
 bool warpTestPointer (int x, int y);
+
+/** What the X server shows in a screen area, read back from the screen itself (so
+    it includes what OpenGL drew): one 0xAARRGGBB value per pixel, row by row, with
+    opaque alpha. Empty without a display or outside the screen. */
+std::vector<std::uint32_t> readScreenPixels (int x, int y, int width, int height);
 
 } // namespace kestrune::test

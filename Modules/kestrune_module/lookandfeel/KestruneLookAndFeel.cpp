@@ -4,6 +4,7 @@
 #include "ThemeColour.h"
 
 #include "kestrune_module/Binary/ResourceIndex.h"
+#include "kestrune_module/editor/KestruneEditor.h"
 #include "kestrune_module/services/Toast.h"
 #include "widgets/analyser/SpectrumAnalyser.h"
 #include "widgets/meters/CorrelationMeter.h"
@@ -209,7 +210,7 @@ namespace
     juce::Component& findMenuParent (juce::ComboBox& box)
     {
         // The menu opens inside the plug-in's editor, so it scales with it.
-        if (auto* editor = box.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        if (auto* editor = box.findParentComponentOfClass<KestruneEditor>())
             return *editor;
 
         return *box.getTopLevelComponent();

@@ -193,7 +193,6 @@ void ToastManager::layoutToasts()
 
 void ToastManager::paint (juce::Graphics& g)
 {
-    toFront (false);
     g.fillAll (juce::Colour (0xcc000000));
 }
 

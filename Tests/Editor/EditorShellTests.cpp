@@ -1,0 +1,391 @@
+#include "EditorTestSupport.h"
+
+#include "kestrune_module/services/ToastManager.h"
+
+#include <limits>
+
+using namespace kestrune;
+using namespace kestrune::test;
+using namespace editortest;
+
+namespace
+{
+    juce::StringPairArray settingsWith (const char* key, const juce::String& value)
+    {
+        juce::StringPairArray s;
+        s.set (key, value);
+        return s;
+    }
+
+    /** A product editor that records the change messages the shell passes on. */
+    struct RecordingEditor : KestruneEditor
+    {
+        using KestruneEditor::KestruneEditor;
+
+        void resizeContent() override { ++layouts; }
+        void otherChangeReceived (juce::ChangeBroadcaster* source) override { received.push_back (source); }
+
+        std::vector<juce::ChangeBroadcaster*> received;
+        int layouts = 0;
+    };
+
+    int zIndex (juce::Component& parent, juce::Component& child) { return parent.getIndexOfChildComponent (&child); }
+}
+
+//==============================================================================
+struct ScaleCase
+{
+    const char* name;
+    const char* storedScale;             // nullptr: no "scale" key
+    std::vector<float> hostScales;       // the host's calls, in order
+    float expectedTotal;
+};
+
+struct EditorScale : EditorTest, ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P (EditorScale, TotalIsTheUsersScaleTimesTheLastPositiveHostScale)
+{
+    const auto& c = GetParam();
+    writeSettings (c.storedScale != nullptr ? settingsWith ("scale", c.storedScale) : juce::StringPairArray());
+    auto& e = open();
+
+    for (auto host : c.hostScales)
+        e.setScaleFactor (host);
+
+    EXPECT_FLOAT_EQ (e.getTotalScale(), c.expectedTotal);
+    EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (c.expectedTotal));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, EditorScale, ::testing::Values (
+    ScaleCase { "NoKeyNoHost", nullptr, {}, 1.0f },
+    ScaleCase { "NoKeyIsTheHostScale", nullptr, { 2.0f }, 2.0f },
+    ScaleCase { "UserScaleAlone", "1.5", {}, 1.5f },
+    ScaleCase { "UserTimesHost", "1.5", { 2.0f }, 3.0f },
+    ScaleCase { "HostZeroKeepsTheLastHostScale", "1.5", { 2.0f, 0.0f }, 3.0f },
+    ScaleCase { "HostNegativeKeepsIt", "1.5", { 2.0f, -1.0f }, 3.0f },
+    ScaleCase { "HostNaNKeepsIt", "1.5", { 2.0f, std::numeric_limits<float>::quiet_NaN() }, 3.0f },
+    ScaleCase { "HostInfinityKeepsIt", "1.5", { 2.0f, std::numeric_limits<float>::infinity() }, 3.0f },
+    ScaleCase { "StoredZeroIsOne", "0", { 2.0f }, 2.0f },
+    ScaleCase { "StoredNegativeIsOne", "-2", {}, 1.0f },
+    ScaleCase { "StoredTextIsOne", "big", {}, 1.0f },
+    ScaleCase { "StoredNaNIsOne", "nan", {}, 1.0f },
+    ScaleCase { "StoredHugeIsClamped", "1e30", {}, 4.0f },
+    ScaleCase { "StoredTinyIsClamped", "0.01", {}, 0.25f },
+    ScaleCase { "AbsurdHostScaleIsBounded", "2", { 1000.0f }, 8.0f }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (EditorTest, ChoosingAScaleInTheSettingsWindowRescalesAtOnceKeepingTheHostScale)
+{
+    auto& e = open();
+    e.setScaleFactor (2.0f);
+
+    e.settingsModal.getScaleBox().setSelectedId (5);    // "Bigger": 1.5
+    deliverMessages();
+
+    EXPECT_FLOAT_EQ (e.getTotalScale(), 3.0f);
+}
+
+TEST_F (EditorTest, AChoiceThatIsNotSavedYetSurvivesTheSettingsBroadcast)
+{
+    writeSettings (settingsWith ("scale", "1.0"));
+    auto& e = open();
+
+    // As after a failed save: the value is in memory, the file still says 1.0.
+    processor->settings.setValue ("scale", 1.5);
+    deliverMessages();
+
+    EXPECT_FLOAT_EQ (e.getTotalScale(), 1.5f);
+}
+
+TEST_F (EditorTest, AChangeOnDiskIsReadWhenNothingIsUnsaved)
+{
+    auto& e = open();
+    writeSettings (settingsWith ("scale", "0.75"));
+
+    processor->settings.sendChangeMessage();
+    deliverMessages();
+
+    EXPECT_FLOAT_EQ (e.getTotalScale(), 0.75f);
+}
+
+TEST_F (EditorTest, TheThemeFollowsTheSettingsFile)
+{
+    auto& e = open();
+    const auto darkBackground = e.findColour (KestruneLookAndFeel::backgroundColourId);
+
+    writeSettings (settingsWith ("theme", "Light"));
+    processor->settings.sendChangeMessage();
+    deliverMessages();
+
+    EXPECT_EQ (e.sharedLookAndFeel->getThemeName(), "Light");
+    EXPECT_NE (e.findColour (KestruneLookAndFeel::backgroundColourId), darkBackground);
+    EXPECT_EQ (pixelAt (renderComponent (e), 415, 315), e.findColour (KestruneLookAndFeel::backgroundColourId));
+}
+
+//==============================================================================
+TEST_F (EditorTest, HardwareAccelerationFollowsTheGpuSetting)
+{
+    {
+        auto& e = open();
+        EXPECT_EQ (e.openGLContext.getTargetComponent(), nullptr);
+    }
+
+    editor.reset();
+    writeSettings (settingsWith ("gpu", "1"));
+    auto& e = open();
+
+    // No parent yet: the context goes on the editor itself...
+    EXPECT_EQ (e.openGLContext.getTargetComponent(), &e);
+
+    // ...and moves to the window's top level when the settings are applied there.
+    juce::Component window;
+    window.addAndMakeVisible (e);
+    e.applySettings();
+    EXPECT_EQ (e.openGLContext.getTargetComponent(), &window);
+
+    writeSettings (settingsWith ("gpu", "0"));
+    e.applySettings();
+    EXPECT_EQ (e.openGLContext.getTargetComponent(), nullptr);
+    window.removeChildComponent (&e);
+}
+
+TEST_F (EditorTest, TwoEditorsShareOneLookAndFeelUntilTheLastCloses)
+{
+    auto& first = open();
+    VorleAudioProcessor otherProcessor;
+    auto second = std::make_unique<VorleAudioProcessorEditor> (otherProcessor);
+
+    EXPECT_EQ (SharedKestruneLookAndFeel::getNumHolders(), 2);
+    EXPECT_EQ (&first.getLookAndFeel(), &second->getLookAndFeel());
+
+    editor.reset();
+    EXPECT_NE (dynamic_cast<KestruneLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    const auto image = renderComponent (*second);
+    EXPECT_EQ (pixelAt (image, 415, 315), second->findColour (KestruneLookAndFeel::backgroundColourId));
+
+    second.reset();
+    EXPECT_EQ (SharedKestruneLookAndFeel::getNumHolders(), 0);
+    EXPECT_EQ (dynamic_cast<KestruneLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (EditorTest, AfterALayoutTheSaveWindowLiesOverTheSettingsWindowOverTheToasts)
+{
+    auto& e = open();
+    processor->toastManager.showError ("first");
+    e.savePresetModal.setVisible (true);
+    e.settingsModal.setVisible (true);
+    e.settingsModal.toFront (false);
+
+    e.setSize (e.getWidth(), e.getHeight() + 1);
+
+    const auto last = e.getNumChildComponents() - 1;
+    EXPECT_EQ (zIndex (e, e.savePresetModal), last);
+    EXPECT_EQ (zIndex (e, e.settingsModal), last - 1);
+    EXPECT_EQ (zIndex (e, processor->toastManager), last - 2);
+}
+
+TEST_F (EditorTest, ToastsArrivingOrRepaintingStayUnderAnOpenWindow)
+{
+    auto& e = open();
+    sendMouseDown (e.topBar.settingsButton, { 12.0f, 10.0f });
+
+    processor->toastManager.showError ("arrives while the window is open");
+    EXPECT_LT (zIndex (e, processor->toastManager), zIndex (e, e.settingsModal));
+
+    // Painting changes no order.
+    const auto image = renderAndSave (e);
+    EXPECT_LT (zIndex (e, processor->toastManager), zIndex (e, e.settingsModal));
+    EXPECT_EQ (pixelAt (image, 190, 235), e.findColour (vesk::Panel::backgroundColourId));
+}
+
+TEST_F (EditorTest, PaintingTheToastsRaisesNothing)
+{
+    auto& e = open();
+    processor->toastManager.showError ("shown");
+
+    // A sibling added later lies above the toasts; painting must leave it there.
+    juce::Component above;
+    e.addAndMakeVisible (above);
+    above.setBounds (0, 0, 10, 10);
+    const auto toastsIndex = zIndex (e, processor->toastManager);
+    ASSERT_LT (toastsIndex, zIndex (e, above));
+
+    renderComponent (e);
+    EXPECT_EQ (zIndex (e, processor->toastManager), toastsIndex);
+    e.removeChildComponent (&above);
+}
+
+TEST_F (EditorTest, ToastsRaisedWithoutAnEditorAppearInTheNextOne)
+{
+    processor = std::make_unique<VorleAudioProcessor>();
+    processor->toastManager.showNotice ("waiting");
+
+    auto& e = open();
+    EXPECT_TRUE (processor->toastManager.isVisible());
+    EXPECT_EQ (processor->toastManager.getParentComponent(), &e);
+    EXPECT_EQ (processor->toastManager.getBounds(), e.getLocalBounds());
+
+    editor.reset();
+    EXPECT_EQ (processor->toastManager.getParentComponent(), nullptr);
+    EXPECT_EQ (processor->toastManager.getNumToasts(), 1);
+}
+
+TEST_F (EditorTest, OtherBroadcastersReachTheProductsHook)
+{
+    processor = std::make_unique<VorleAudioProcessor>();
+    RecordingEditor e (*processor);
+    juce::ChangeBroadcaster other;
+    other.addChangeListener (&e);
+
+    other.sendSynchronousChangeMessage();
+    processor->settings.sendSynchronousChangeMessage();
+
+    ASSERT_EQ (e.received.size(), 1u);
+    EXPECT_EQ (e.received[0], &other);
+    other.removeChangeListener (&e);
+}
+
+//==============================================================================
+TEST_F (EditorTest, LayoutAtTheProductSize)
+{
+    auto& e = open();
+
+    const std::pair<juce::Component*, juce::Rectangle<int>> expected[] = {
+        { &e.topBar,             { 0, 0, 670, 38 } },
+        { &e.tooltipPanel,       { 0, 327, 670, 30 } },
+        { &e.tiltPanel,          { 0, 38, 308, 289 } },
+        { &e.levelsPanel,        { 522, 38, 148, 289 } },
+        { &e.frequencySlider,    { 38, 104, 60, 95 } },
+        { &e.slopeSlider,        { 125, 104, 60, 95 } },
+        { &e.tiltSlider,         { 212, 104, 60, 95 } },
+        { &e.outputSlider,       { 566, 104, 60, 95 } },
+        { &e.midSideTiltSlider,  { 566, 218, 60, 95 } },
+        { &e.tiltModeButtons,    { 101, 237, 165, 20 } },
+        { &e.midSideModeButtons, { 101, 275, 165, 20 } },
+        { &e.tiltModeLabel,      { 15, 237, 72, 20 } },
+        { &e.midSideModeLabel,   { 15, 275, 72, 20 } },
+        { &e.settingsModal,      { 0, 0, 670, 357 } },
+        { &e.savePresetModal,    { 0, 0, 670, 357 } },
+        { &processor->toastManager, { 0, 0, 670, 357 } },
+    };
+
+    for (const auto& [component, bounds] : expected)
+        EXPECT_EQ (component->getBounds(), bounds) << component->getName();
+
+    EXPECT_EQ (e.getDrawingArea(), juce::Rectangle<int> (308, 38, 214, 289));
+    EXPECT_EQ (e.getContentBounds(), juce::Rectangle<int> (0, 38, 670, 289));
+    EXPECT_FALSE (e.isResizable());
+}
+
+TEST_F (EditorTest, CaptionsTooltipsAndEditableValueBoxes)
+{
+    auto& e = open();
+
+    EXPECT_EQ (e.frequencySlider.label.getText(), "Freq");
+    EXPECT_EQ (e.midSideTiltSlider.label.getText(), "M/S Tilt");
+    EXPECT_EQ (e.tiltPanel.getName(), "Tilt");
+    EXPECT_EQ (e.levelsPanel.getName(), "Levels");
+    EXPECT_EQ (e.outputSlider.slider.getTooltip(), "Output: Apply a final gain before outputting");
+    EXPECT_EQ (e.frequencySlider.slider.getTooltip(), "Frequency: Select the frequency of the vorle point");
+    EXPECT_EQ (e.tiltModeButtons.getButton (0)->getTooltip(), "Cut: The filter only applies the cut part of the tilt");
+    EXPECT_EQ (e.midSideModeButtons.getButton (2)->getTooltip(), "All: The filter acts on all stereo channels");
+    EXPECT_EQ (e.midSideModeLabel.getTooltip(), "M/S Mode: Select how the filter affects the mid/side");
+
+    EXPECT_TRUE (e.frequencySlider.slider.isTextBoxEditable());
+    EXPECT_TRUE (e.outputSlider.slider.isTextBoxEditable());
+
+    for (auto* readOnly : { &e.slopeSlider, &e.tiltSlider, &e.midSideTiltSlider })
+        EXPECT_FALSE (readOnly->slider.isTextBoxEditable());
+
+    // "tiltmode" at its default of 1.66667 reads as Tilt.
+    EXPECT_EQ (e.tiltModeButtons.getCurrentIndex(), 2);
+}
+
+TEST_F (EditorTest, EveryDrawnParameterAsksForOneRepaintButEnableDoesNot)
+{
+    auto& e = open();
+    deliverMessages();
+    ASSERT_FALSE (e.isUpdatePending());
+
+    setParameter (*processor, "enable", 0.0f);
+    EXPECT_FALSE (e.isUpdatePending());
+
+    for (const auto* id : { "mastergain", "tiltgain", "frequency", "slope", "midsidetilt", "tiltmode", "midsidemode" })
+    {
+        setParameter (*processor, id, 1.0f);
+        EXPECT_TRUE (e.isUpdatePending()) << id;
+        deliverMessages();
+    }
+}
+
+//==============================================================================
+struct CurveCase
+{
+    const char* name;
+    float tilt;
+    int mode;
+    float leftEndY;
+    bool leftBent;
+    float rightEndY;
+    bool rightBent;
+};
+
+struct TiltCurve : ::testing::TestWithParam<CurveCase> {};
+
+TEST_P (TiltCurve, HalvesBendOnlyWhereTheModeActs)
+{
+    const auto& c = GetParam();
+    const auto curve = VorleAudioProcessorEditor::makeCurve (c.tilt, 50.0f, c.mode, 415);
+
+    std::vector<juce::Path::Iterator::PathElementType> kinds;
+    std::vector<juce::Point<float>> ends;
+    juce::Path::Iterator it (curve);
+
+    while (it.next())
+    {
+        kinds.push_back (it.elementType);
+        ends.push_back (it.elementType == juce::Path::Iterator::quadraticTo ? juce::Point<float> (it.x2, it.y2)
+                                                                           : juce::Point<float> (it.x1, it.y1));
+    }
+
+    ASSERT_EQ (kinds.size(), 3u);
+    EXPECT_EQ (ends[0], juce::Point<float> (349.0f, c.leftEndY));
+    EXPECT_EQ (kinds[1] == juce::Path::Iterator::quadraticTo, c.leftBent);
+    EXPECT_EQ (ends[1], juce::Point<float> (415.0f, 121.0f));
+    EXPECT_EQ (kinds[2] == juce::Path::Iterator::quadraticTo, c.rightBent);
+    EXPECT_EQ (ends[2], juce::Point<float> (487.0f, c.rightEndY));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, TiltCurve, ::testing::Values (
+    CurveCase { "FlatInCut", 0.0f, 0, 121.0f, false, 121.0f, false },
+    CurveCase { "FlatInTilt", 0.0f, 2, 121.0f, false, 121.0f, false },
+    CurveCase { "UpInCut", 12.0f, 0, 121.0f, false, 141.0f, true },
+    CurveCase { "UpInBoost", 12.0f, 1, 101.0f, true, 121.0f, false },
+    CurveCase { "UpInTilt", 12.0f, 2, 101.0f, true, 141.0f, true },
+    CurveCase { "DownInCut", -12.0f, 0, 141.0f, true, 121.0f, false },
+    CurveCase { "DownInBoost", -12.0f, 1, 121.0f, false, 101.0f, true },
+    CurveCase { "HalfDownInTilt", -6.0f, 2, 131.0f, true, 111.0f, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (TiltCurveControlPoint, SlopeMovesItFromTheOuterEndTowardTheCentre)
+{
+    for (const auto& [slope, controlX] : { std::pair<float, float> { 0.0f, 349.0f }, { 50.0f, 382.0f }, { 100.0f, 415.0f } })
+    {
+        const auto curve = VorleAudioProcessorEditor::makeCurve (12.0f, slope, 2, 415);
+        juce::Path::Iterator it (curve);
+        it.next();
+        it.next();
+        EXPECT_FLOAT_EQ (it.x1, controlX) << slope;
+        EXPECT_FLOAT_EQ (it.y1, 101.0f) << slope;
+    }
+}
+
+TEST (MidSideBars, HeightsFollowTheBalanceTiltTruncated)
+{
+    const struct { float tilt; int mid; int side; } cases[] = {
+        { 0.0f, 47, 47 }, { 3.0f, 47, 0 }, { -3.0f, 0, 47 }, { -1.5f, 23, 47 }, { 1.5f, 47, 23 }, { 1.0f, 47, 31 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (VorleAudioProcessorEditor::getBarHeights (c.tilt), std::make_pair (c.mid, c.side)) << c.tilt;
+}

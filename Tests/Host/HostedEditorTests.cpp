@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "GuiTestSupport.h"
+#include "HostedPlugin.h"
+#include "TestDisplay.h"
+#include "TestEnvironment.h"
+#include "kestrune_module/presets/PresetManager.h"
+#include "kestrune_module/services/SettingsFile.h"
+
+
+using kestrune::test::HostedPlugin;
+using Format = HostedPlugin::Format;
+
+namespace
+{
+    // The Default theme's background, which the editor fills itself with.
+    const juce::Colour defaultBackground { 0xff171b1f };
+
+    juce::File factoryFolder() { return juce::File (kestrune::PresetManager::getDefaultFactoryPresetFolder()); }
+
+    /** Pixels at most this bright in every channel: the editor under the toasts' dimming. */
+    int countDarkPixels (const std::vector<std::uint32_t>& pixels, int limit)
+    {
+        return (int) std::count_if (pixels.begin(), pixels.end(), [limit] (std::uint32_t p)
+        {
+            const juce::Colour c (p);
+            return c.getRed() <= limit && c.getGreen() <= limit && c.getBlue() <= limit;
+        });
+    }
+
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    void writeSettings (const juce::String& key, const juce::String& value)
+    {
+        const auto file = kestrune::SettingsFile::getFile();
+        file.deleteFile();
+        juce::PropertiesFile settings (file, kestrune::SettingsFile::getOptions());
+        settings.setValue (key, value);
+        ASSERT_TRUE (settings.save());
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+    {
+        juce::String error;
+        auto plugin = HostedPlugin::load (Format::vst3, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    /** The host's editor window: the plug-in's view in a window of its own at a screen position.
+        Deleting the editor detaches the view before its window goes. */
+    struct HostWindow
+    {
+        HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
+            : editor (plugin.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+
+            editor->setTopLeftPosition (topLeft);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+
+        /** The screen pixels over the window, read from the X server. */
+        std::vector<std::uint32_t> screenPixels() const
+        {
+            const auto area = editor->getScreenBounds();
+            return kestrune::test::readScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        }
+
+        /** Writes what the screen shows of the window to the test-image folder. */
+        void saveScreen (const juce::String& suffix = {}) const
+        {
+            const auto area = editor->getScreenBounds();
+            const auto pixels = screenPixels();
+
+            if (pixels.size() != (size_t) (area.getWidth() * area.getHeight()))
+                return;
+
+            juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                    image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
+
+            kestrune::test::saveTestImage (image, suffix);
+        }
+
+        /** How many of the window's screen pixels show this colour. */
+        int countScreenPixels (juce::Colour colour) const
+        {
+            const auto pixels = screenPixels();
+            return (int) std::count (pixels.begin(), pixels.end(), colour.getARGB());
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    bool waitForBackground (const HostWindow& window, int minimumPixels)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            pump (20);
+
+            if (window.countScreenPixels (defaultBackground) >= minimumPixels)
+                return true;
+        }
+
+        return false;
+    }
+
+    bool processHasLoaded (const char* libraryNamePart)
+    {
+        return juce::File ("/proc/self/maps").loadFileAsString().contains (libraryNamePart);
+    }
+}
+
+// Every test here puts windows on the shared display.
+// With one factory preset, so that no toast dims the editors unless a test wants one.
+struct HostedEditorOnScreen : ::testing::Test
+{
+    HostedEditorOnScreen()
+    {
+        kestrune::SettingsFile::getFile().deleteFile();
+        factoryFolder().createDirectory();
+        factoryFolder().getChildFile ("Warm Bass.vpre")
+            .replaceWithText ("<vorle version=\"1.5.1\"><PARAM id=\"tiltgain\" value=\"3\"/></vorle>");
+    }
+
+    ~HostedEditorOnScreen() override
+    {
+        factoryFolder().deleteRecursively();
+        kestrune::SettingsFile::getFile().deleteFile();
+        kestrune::test::parkPointer();
+    }
+};
+
+TEST_F (HostedEditorOnScreen, OpensResizesClosesAndReopensManyTimes)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        HostWindow window (*plugin, { 50, 50 });
+        ASSERT_NE (window.editor, nullptr) << round;
+        EXPECT_EQ (window.editor->getWidth(), 670) << round;
+        EXPECT_NEAR (window.editor->getHeight(), 357, 1) << round;
+
+        if (round == 0)
+        {
+            EXPECT_TRUE (waitForBackground (window, 5000));
+            window.saveScreen();
+        }
+        else
+            pump (30);
+
+        window.editor->setScaleFactor (round % 2 == 0 ? 1.5f : 1.0f);
+        pump (30);
+        EXPECT_EQ (window.editor->getWidth(), round % 2 == 0 ? 1005 : 670) << round;
+    }
+
+    // Audio keeps flowing after all that.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin->prepareToPlay (48000.0, 512);
+    plugin->processBlock (buffer, midi);
+    plugin->releaseResources();
+}
+
+TEST_F (HostedEditorOnScreen, TwoInstancesShowTheirEditorsAtOnce)
+{
+    auto first = loadVst3();
+    auto second = loadVst3();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    auto firstWindow = std::make_unique<HostWindow> (*first, juce::Point<int> { 20, 20 });
+    HostWindow secondWindow (*second, { 20, 500 });
+    ASSERT_NE (firstWindow->editor, nullptr);
+    ASSERT_NE (secondWindow.editor, nullptr);
+
+    EXPECT_TRUE (waitForBackground (*firstWindow, 5000));
+    EXPECT_TRUE (waitForBackground (secondWindow, 5000));
+
+    // Closing one leaves the other drawn as before.
+    firstWindow.reset();
+    secondWindow.editor->repaint();
+    EXPECT_TRUE (waitForBackground (secondWindow, 5000));
+}
+
+TEST_F (HostedEditorOnScreen, ClosingWhileToastsArePendingLosesNothingAndCrashesNothing)
+{
+    // Without factory presets every instance raises a toast as it is made.
+    factoryFolder().deleteRecursively();
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    // The plug-in's own message thread has not added the toast yet: the editor
+    // closes while it is on its way, several times, with other instances coming and going.
+    for (int round = 0; round < 4; ++round)
+    {
+        auto other = loadVst3();
+        ASSERT_NE (other, nullptr);
+        HostWindow otherWindow (*other, { 50, 450 });
+        HostWindow window (*plugin, { 50, 50 });
+        ASSERT_NE (window.editor, nullptr);
+        ASSERT_NE (otherWindow.editor, nullptr);
+    }
+
+    pump (50);
+
+    // The first instance's toast waited and dims its next editor.
+    HostWindow window (*plugin, { 50, 50 });
+    pump (300);
+    window.saveScreen();
+    const auto pixels = window.screenPixels();
+    ASSERT_EQ (pixels.size(), (size_t) (window.editor->getWidth() * window.editor->getHeight()));
+    const auto at = [&] (int x, int y) { return juce::Colour (pixels[(size_t) (y * window.editor->getWidth() + x)]); };
+
+    // Plain background in the strip between the panels, dimmed to a fifth; the toast itself bright.
+    EXPECT_LE (at (415, 315).getBrightness(), 0.03f) << at (415, 315).toDisplayString (true);
+    EXPECT_GE (at (400, 62).getBrightness(), 0.5f) << at (400, 62).toDisplayString (true);
+    EXPECT_GT (countDarkPixels (pixels, 16), (int) pixels.size() / 2);
+    EXPECT_LT (window.countScreenPixels (defaultBackground), 100);
+}
+
+TEST_F (HostedEditorOnScreen, HardwareAccelerationDrawsTheEditorThroughOpenGL)
+{
+    // Mesa keeps a few blocks for the life of the process and is unloaded before the
+    // leak check runs; kept loaded, its blocks are known by name (lsan.supp).
+    for (const auto* library : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libGLX_mesa.so.0", "libLLVM-15.so.1" })
+        ::dlopen (library, RTLD_LAZY | RTLD_NODELETE);
+
+    writeSettings ("gpu", "1");
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    HostWindow window (*plugin, { 50, 50 });
+    ASSERT_NE (window.editor, nullptr);
+
+    // Mesa's software renderer draws the window; the picture is the editor, not black.
+    EXPECT_TRUE (waitForBackground (window, 20000)) << "background pixels: " << window.countScreenPixels (defaultBackground);
+    EXPECT_TRUE (processHasLoaded ("_dri.so") || processHasLoaded ("libgallium"));
+
+    window.saveScreen();
+    const auto pixels = window.screenPixels();
+    const auto black = (std::size_t) std::count (pixels.begin(), pixels.end(), 0xff000000u);
+    EXPECT_LT (black, pixels.size() / 10);
+}
