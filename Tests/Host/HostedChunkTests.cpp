@@ -15,15 +15,6 @@ namespace
     const juce::String trailerMagic { "JUCEPrivateData" };
     constexpr size_t sizeFieldBytes = 8;
 
-    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
-
-        return nullptr;
-    }
-
     size_t sizeFieldOffset (const juce::MemoryBlock& chunk)
     {
         return chunk.getSize() - (size_t) trailerMagic.length() - sizeFieldBytes;
@@ -80,8 +71,8 @@ namespace
             plugin = HostedPlugin::load (HostedPlugin::Format::vst3, error);
             ASSERT_NE (plugin, nullptr) << error;
 
-            tilt = parameterNamed (*plugin, "Tilt");
-            bypass = parameterNamed (*plugin, "Bypass");
+            tilt = HostedPlugin::findParameter (*plugin, "Tilt");
+            bypass = HostedPlugin::findParameter (*plugin, "Bypass");
             ASSERT_NE (tilt, nullptr);
             ASSERT_NE (bypass, nullptr);
 

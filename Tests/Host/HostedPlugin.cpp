@@ -1,11 +1,22 @@
 #include "HostedPlugin.h"
 
+#include <dlfcn.h>
+
 namespace kestrune::test
 {
 
 namespace
 {
     const juce::String lv2StateKey { "<https://kestrune.com/plugins/vorle:StateString> \"" };
+
+    // GCC 12's LeakSanitizer crashes at exit reading the thread-local slot of a
+    // library that was unloaded, so test processes keep the plug-in's library
+    // mapped until they end. The host still calls the module's exit function.
+    void keepLibrariesLoaded (const juce::File& bundle)
+    {
+        for (const auto& library : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
+            ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, juce::String& error,
@@ -33,7 +44,18 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
         return {};
     }
 
-    return pluginFormat->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    auto instance = pluginFormat->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    keepLibrariesLoaded (juce::File (format == Format::vst3 ? VORLE_VST3_BUNDLE : VORLE_LV2_BUNDLE));
+    return instance;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
 }
 
 juce::MemoryBlock HostedPlugin::getPluginBlock (juce::AudioPluginInstance& instance, Format format)

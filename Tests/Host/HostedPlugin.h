@@ -14,6 +14,9 @@ struct HostedPlugin
     static std::unique_ptr<juce::AudioPluginInstance> load (Format format, juce::String& error,
                                                             double sampleRate = 48000.0, int blockSize = 512);
 
+    /** The instance's parameter whose name is this, or nullptr. */
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
     static const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
 
     /** The plug-in's own state block inside what the host saves for its project:

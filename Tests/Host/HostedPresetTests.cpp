@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostedPlugin.h"
 #include "TestEnvironment.h"
+
+using kestrune::test::HostedPlugin;
 
 // The built VST3 plug-in, loaded through JUCE's hosting classes as a workstation
 // would, with preset files installed before the instance is created: the plug-in
@@ -36,38 +39,12 @@ namespace
         ASSERT_TRUE (xml.writeTo (file));
     }
 
-    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
-
-        return nullptr;
-    }
-
     /** The plug-in's own state tree inside what the host saves for its project.
         JUCE's host refreshes its parameter cache only on a restore, so this is where
         a change made inside the plug-in shows. */
     juce::ValueTree pluginState (juce::AudioPluginInstance& instance)
     {
-        juce::MemoryBlock hostState;
-        instance.getStateInformation (hostState);
-
-        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-        if (host == nullptr)
-            return {};
-
-        const auto* component = host->getChildByName ("IComponent");
-
-        if (component == nullptr)
-            return {};
-
-        juce::MemoryBlock block;
-
-        if (! block.fromBase64Encoding (component->getAllSubText()))
-            return {};
-
+        const auto block = HostedPlugin::getPluginBlock (instance, HostedPlugin::Format::vst3);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
@@ -90,7 +67,6 @@ namespace
             factoryFolder().getChildFile ("broken.vpre").replaceWithText ("not a preset");
             writePreset (userFolder().getChildFile ("Gamma.vpre"), { { "mastergain", 3.0 } });
 
-            formats.addDefaultFormats();
         }
 
         void TearDown() override
@@ -101,23 +77,8 @@ namespace
 
         std::unique_ptr<juce::AudioPluginInstance> createInstance()
         {
-            juce::VST3PluginFormat* vst3 = nullptr;
-
-            for (int i = 0; i < formats.getNumFormats(); ++i)
-                if (auto* format = dynamic_cast<juce::VST3PluginFormat*> (formats.getFormat (i)))
-                    vst3 = format;
-
-            if (vst3 == nullptr)
-                return {};
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            vst3->findAllTypesForFile (found, VORLE_VST3_BUNDLE);
-
-            if (found.isEmpty())
-                return {};
-
             juce::String error;
-            auto instance = formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
+            auto instance = HostedPlugin::load (HostedPlugin::Format::vst3, error, 48000.0, 256);
 
             if (instance != nullptr)
             {
@@ -127,8 +88,6 @@ namespace
 
             return instance;
         }
-
-        juce::AudioPluginFormatManager formats;
     };
 }
 
@@ -184,8 +143,8 @@ namespace
 
     HostView hostView (juce::AudioPluginInstance& instance)
     {
-        return { parameterNamed (instance, "Tilt")->getValue(), parameterNamed (instance, "Slope")->getValue(),
-                 parameterNamed (instance, "Tilt")->getCurrentValueAsText() };
+        return { HostedPlugin::findParameter (instance, "Tilt")->getValue(), HostedPlugin::findParameter (instance, "Slope")->getValue(),
+                 HostedPlugin::findParameter (instance, "Tilt")->getCurrentValueAsText() };
     }
 
     // "Beta": Tilt -9 of -12..12, Slope 60 of 0..100.
@@ -250,7 +209,7 @@ TEST_F (HostedPresetTest, AReopenedProjectHasEveryValueAndIgnoresAnEarlyProgramC
         instance->setCurrentProgram (3);
 
         // Then the user turns "Tilt" to a quarter (-6) from the host's own controls.
-        auto* tilt = parameterNamed (*instance, "Tilt");
+        auto* tilt = HostedPlugin::findParameter (*instance, "Tilt");
         ASSERT_NE (tilt, nullptr);
         tilt->setValueNotifyingHost (0.25f);
 
@@ -270,8 +229,8 @@ TEST_F (HostedPresetTest, AReopenedProjectHasEveryValueAndIgnoresAnEarlyProgramC
     reopened->setStateInformation (project.getData(), (int) project.getSize());
 
     // The host's own view, refreshed by the restore.
-    EXPECT_NEAR (parameterNamed (*reopened, "Tilt")->getValue(), 0.25f, 1.0e-5f);
-    EXPECT_NEAR (parameterNamed (*reopened, "Master Gain")->getValue(), 0.75f, 1.0e-5f);
+    EXPECT_NEAR (HostedPlugin::findParameter (*reopened, "Tilt")->getValue(), 0.25f, 1.0e-5f);
+    EXPECT_NEAR (HostedPlugin::findParameter (*reopened, "Master Gain")->getValue(), 0.75f, 1.0e-5f);
     EXPECT_EQ (reopened->getCurrentProgram(), 3);
 
     // Hosts often send a program change right after the restore; it must not win.
