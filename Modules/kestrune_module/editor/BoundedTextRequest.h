@@ -33,8 +33,6 @@ public:
         every later get return at once. */
     void cancel();
 
-    bool isCancelled() const noexcept { return cancelled.load(); }
-
 private:
     const Limits limits;
     std::atomic<bool> cancelled { false };
