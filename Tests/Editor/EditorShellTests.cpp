@@ -389,3 +389,32 @@ TEST (MidSideBars, HeightsFollowTheBalanceTiltTruncated)
     for (const auto& c : cases)
         EXPECT_EQ (VorleAudioProcessorEditor::getBarHeights (c.tilt), std::make_pair (c.mid, c.side)) << c.tilt;
 }
+
+TEST_F (EditorTest, ComboBoxMenusOpenInsideTheEditorAndScaleWithIt)
+{
+    auto& e = open();
+    juce::Component window;
+    window.addAndMakeVisible (e);
+
+    juce::Label label;
+    auto& lookAndFeel = e.getLookAndFeel();
+    EXPECT_EQ (lookAndFeel.getOptionsForComboBoxPopupMenu (e.topBar.presetBox, label).getParentComponent(), &e);
+    EXPECT_EQ (lookAndFeel.getOptionsForComboBoxPopupMenu (e.settingsModal.getScaleBox(), label).getParentComponent(), &e);
+
+    // Another kind of plug-in editor is no parent for them: the menu goes to the top level.
+    struct PlainEditor : juce::AudioProcessorEditor
+    {
+        explicit PlainEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+    };
+
+    juce::Component otherWindow;
+    PlainEditor plain (*processor);
+    juce::ComboBox box;
+    otherWindow.addAndMakeVisible (plain);
+    plain.addAndMakeVisible (box);
+    EXPECT_EQ (lookAndFeel.getOptionsForComboBoxPopupMenu (box, label).getParentComponent(), &otherWindow);
+
+    plain.removeChildComponent (&box);
+    otherWindow.removeChildComponent (&plain);
+    window.removeChildComponent (&e);
+}

@@ -53,7 +53,9 @@ namespace
     }
 
     /** The host's editor window: the plug-in's view in a window of its own at a screen position.
-        Deleting the editor detaches the view before its window goes. */
+        Deleting the editor detaches the view before its window goes. JUCE's embedding
+        window answers the plug-in window's moves and resizes with asynchronous calls
+        that do not survive its deletion, so those run before it goes. */
     struct HostWindow
     {
         HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
@@ -65,6 +67,12 @@ namespace
             editor->setTopLeftPosition (topLeft);
             editor->addToDesktop (0);
             editor->setVisible (true);
+        }
+
+        ~HostWindow()
+        {
+            if (settleBeforeClosing)
+                pump (100);
         }
 
         /** The screen pixels over the window, read from the X server. */
@@ -100,6 +108,9 @@ namespace
         }
 
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+        // Off for a window that closes before any message of its own was handled.
+        bool settleBeforeClosing = true;
     };
 
     bool waitForBackground (const HostWindow& window, int minimumPixels)
@@ -161,9 +172,10 @@ TEST_F (HostedEditorOnScreen, OpensResizesClosesAndReopensManyTimes)
         else
             pump (30);
 
+        const auto expectedWidth = round % 2 == 0 ? 1005 : 670;
         window.editor->setScaleFactor (round % 2 == 0 ? 1.5f : 1.0f);
-        pump (30);
-        EXPECT_EQ (window.editor->getWidth(), round % 2 == 0 ? 1005 : 670) << round;
+        EXPECT_TRUE (kestrune::test::runMessageLoopUntil ([&] { return window.editor->getWidth() == expectedWidth; },
+                                                          2000)) << round;
     }
 
     // Audio keeps flowing after all that.
@@ -202,8 +214,8 @@ TEST_F (HostedEditorOnScreen, ClosingWhileToastsArePendingLosesNothingAndCrashes
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
 
-    // The plug-in's own message thread has not added the toast yet: the editor
-    // closes while it is on its way, several times, with other instances coming and going.
+    // Nothing is dispatched between opening and closing: each editor closes while the
+    // toasts of the instances are still on their way, with other instances coming and going.
     for (int round = 0; round < 4; ++round)
     {
         auto other = loadVst3();
@@ -212,6 +224,7 @@ TEST_F (HostedEditorOnScreen, ClosingWhileToastsArePendingLosesNothingAndCrashes
         HostWindow window (*plugin, { 50, 50 });
         ASSERT_NE (window.editor, nullptr);
         ASSERT_NE (otherWindow.editor, nullptr);
+        window.settleBeforeClosing = otherWindow.settleBeforeClosing = false;
     }
 
     pump (50);

@@ -28,6 +28,10 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home, 1);
     ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
 
+    // No test reaches the maker's version service: an editor left open for five
+    // seconds asks a closed local port instead, unless its test names a server.
+    ::setenv ("KESTRUNE_VERSION_SERVICE", "http://127.0.0.1:1", 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

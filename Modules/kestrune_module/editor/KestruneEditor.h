@@ -57,7 +57,6 @@ public:
 
     /** The scale the editor is drawn at: the user's scale times the host's. */
     float getTotalScale() const noexcept { return totalScale; }
-    float getHostScaleFactor() const noexcept { return hostScaleFactor; }
 
     /** The user's scale for a stored "scale" value: 1 when it is not a positive
         number, otherwise kept inside the range an editor can be drawn at. */

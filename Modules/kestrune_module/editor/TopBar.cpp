@@ -4,6 +4,7 @@
 #include "KestruneEditor.h"
 #include "kestrune_module/Binary/ResourceIndex.h"
 #include "kestrune_module/presets/PresetNameComparator.h"
+#include "kestrune_module/presets/PresetUpdater.h"
 #include "kestrune_module/services/ProductFolders.h"
 
 namespace kestrune
@@ -23,6 +24,59 @@ namespace
     void addPresetItem (juce::PopupMenu& menu, const PresetInfo& preset)
     {
         menu.addItem (preset.index + 1, preset.name, true, false);
+    }
+
+    // JUCE's JSON parser recurses once per level: a hostile answer must not reach it
+    // nested deeper than any real answer is.
+    constexpr int maximumAnswerNesting = 32;
+
+    bool nestsTooDeeply (const juce::String& json)
+    {
+        int depth = 0;
+        bool inString = false;
+        bool escaped = false;
+
+        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maximumAnswerNesting)
+                    return true;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return false;
+    }
+
+    bool isLocalTestAddress (const juce::String& address)
+    {
+        const juce::String prefix ("http://127.0.0.1:");
+
+        if (! address.startsWith (prefix))
+            return false;
+
+        const auto port = address.substring (prefix.length());
+        return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789")
+            && juce::isPositiveAndBelow (port.getIntValue(), 65536) && port.getIntValue() > 0;
     }
 }
 
@@ -86,7 +140,7 @@ TopBar::~TopBar()
 {
     savePresetModal->removeChangeListener (this);
     kestruneProcessor.presetManager.removeChangeListener (this);
-    stopThread (200);
+    stopUpdateCheck();
     setLookAndFeel (nullptr);
     dropShadows.clear();
     bypassAttachment.reset();
@@ -329,7 +383,17 @@ void TopBar::openManual()
 void TopBar::timerCallback()
 {
     stopTimer();
+
+    if (updateCheckStarted)
+    {
+        // Time is up for a request still waiting for its first byte.
+        versionRequest.cancel();
+        return;
+    }
+
+    updateCheckStarted = true;
     startThread();
+    startTimer (requestTimeLimitMs + connectionTimeoutMs);
 }
 
 void TopBar::run()
@@ -339,7 +403,58 @@ void TopBar::run()
 
 void TopBar::checkForUpdates()
 {
-    sendChangeMessage();
+    if (answerOffersUpdate (versionRequest.get (getVersionServiceUrl())))
+        updateAvailable = true;
+
+    if (! threadShouldExit())
+        sendChangeMessage();
+}
+
+void TopBar::stopUpdateCheck()
+{
+    // A request is cancelled rather than abandoned: the thread always ends by
+    // itself, within about a second, and is never killed inside the network code.
+    stopTimer();
+    signalThreadShouldExit();
+    versionRequest.cancel();
+    waitForThreadToExit (-1);
+}
+
+bool TopBar::answerOffersUpdate (const juce::String& answer)
+{
+    if (nestsTooDeeply (answer))
+        return false;
+
+    const auto parsed = juce::JSON::parse (answer);
+
+    if (! parsed.isArray())
+        return false;
+
+    const juce::String runningVersion (JucePlugin_VersionString);
+    bool offered = false;
+
+    for (const auto& entry : *parsed.getArray())
+    {
+        if (entry.getProperty ("name", {}).toString() != JucePlugin_Name)
+            continue;
+
+        const auto version = entry.getProperty ("version", {}).toString();
+
+        if (version != runningVersion && ! isNewerVersion (runningVersion, version))
+            offered = true;
+    }
+
+    return offered;
+}
+
+juce::URL TopBar::getVersionServiceUrl()
+{
+    const auto testServer = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
+
+    if (isLocalTestAddress (testServer))
+        return juce::URL (testServer + "/api/versions");
+
+    return juce::URL (versionServiceAddress);
 }
 
 } // namespace kestrune

@@ -2,9 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BoundedTextRequest.h"
 #include "kestrune_module/widgets/DrawableButton.h"
 #include "kestrune_module/widgets/DropShadowList.h"
 #include "widgets/panels/Panel.h"
+
+#include <atomic>
 
 namespace kestrune
 {
@@ -49,8 +52,26 @@ public:
         preset index + 1. */
     void updatePresetMenu();
 
-    /** Asks the version service and sends a change message whatever the outcome. */
+    /** Asks the version service and sends a change message whatever the outcome
+        (unless the bar is closing). Runs on the "updatechecker" thread. */
     void checkForUpdates();
+
+    /** True when the service's answer, a JSON array of objects with "name" and
+        "version", lists this product with a version that differs from the running
+        one and is not older. Anything else, however malformed, is no update. */
+    static bool answerOffersUpdate (const juce::String& answer);
+
+    /** The maker's version service. */
+    static constexpr const char* versionServiceAddress = "https://kestrune.com/api/versions";
+
+    /** The service to ask: the maker's, unless KESTRUNE_VERSION_SERVICE names a test
+        server on this machine, exactly "http://127.0.0.1:<port>". */
+    static juce::URL getVersionServiceUrl();
+
+    // Bounds of the one request, so that no server can hold the bar or its host.
+    static constexpr int connectionTimeoutMs = 3000;
+    static constexpr int requestTimeLimitMs = 10000;
+    static constexpr int maximumAnswerBytes = 64 * 1024;
 
     /** Gives an icon button five recoloured copies of an icon drawn in opaque
         black: text colour (or the override colour) for normal, over and down,
@@ -82,10 +103,11 @@ public:
     juce::Label nameLabel;
     vesk::Panel backgroundPanel;
 
-    bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }
 
 private:
     void openManual();
+    void stopUpdateCheck();
 
     KestruneProcessor& kestruneProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
@@ -94,7 +116,10 @@ private:
     SavePresetModal* savePresetModal = nullptr;
     SettingsModal* settingsModal = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
-    bool updateAvailable = false;
+    // Written on the "updatechecker" thread, read on the message thread.
+    std::atomic<bool> updateAvailable { false };
+    BoundedTextRequest versionRequest { { connectionTimeoutMs, requestTimeLimitMs, maximumAnswerBytes } };
+    bool updateCheckStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };
