@@ -71,8 +71,16 @@ namespace
 
         ~HostWindow()
         {
-            if (settleBeforeClosing)
-                pump (100);
+            if (! settleBeforeClosing)
+                return;
+
+            pump (100);
+
+            // A call posted by the last event handled above would still run after the
+            // window goes: a marker posted now runs after it, so wait for the marker.
+            auto drained = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([drained] { *drained = true; });
+            kestrune::test::runMessageLoopUntil ([drained] { return *drained; }, 2000);
         }
 
         /** The screen pixels over the window, read from the X server. */
