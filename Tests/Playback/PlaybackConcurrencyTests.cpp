@@ -1,5 +1,5 @@
 #include "PlaybackTestHelpers.h"
-#include "MallocCounter.h"
+#include "HeapAllocationCounter.h"
 #include "widgets/sequencing/SequencePlayerBank.h"
 
 #include <thread>
@@ -44,7 +44,7 @@ namespace
         host.loopStart = 1.0;
         host.loopEnd = 9.5;
 
-        ScopedMallocCounter counter;
+        ScopedHeapAllocationCounter counter;
 
         while (! stop.load() || result.blocks < 200)
         {

@@ -1,83 +1,42 @@
 #include "SharedKestruneLookAndFeel.h"
 
-#include <memory>
+#include "kestrune_module/services/ProcessSharedObject.h"
 
 namespace kestrune
 {
 
 namespace
 {
-    struct SharedState
+    using SharedLookAndFeel = ProcessSharedObject<KestruneLookAndFeel>;
+
+    // Typefaces found while another look-and-feel was the default would stay cached.
+    void makeDefault (KestruneLookAndFeel* lookAndFeel)
     {
-        juce::SpinLock lock;
-        std::unique_ptr<KestruneLookAndFeel> lookAndFeel;
-        int numHolders = 0;
-    };
-
-    // Never destroyed: holders may outlive the static-destruction order of this file.
-    SharedState& getSharedState()
-    {
-        static auto* state = new SharedState();
-        return *state;
-    }
-
-    KestruneLookAndFeel& acquire()
-    {
-        JUCE_ASSERT_MESSAGE_THREAD
-        auto& state = getSharedState();
-        bool created = false;
-
-        {
-            const juce::SpinLock::ScopedLockType sl (state.lock);
-
-            if (state.numHolders++ == 0)
-            {
-                state.lookAndFeel = std::make_unique<KestruneLookAndFeel>();
-                created = true;
-            }
-        }
-
-        if (created)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (state.lookAndFeel.get());
-            // Typefaces found while another look-and-feel was the default would stay cached.
-            juce::Typeface::clearTypefaceCache();
-        }
-
-        return *state.lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
+        juce::Typeface::clearTypefaceCache();
     }
 }
 
 SharedKestruneLookAndFeel::SharedKestruneLookAndFeel()
-    : lookAndFeel (acquire())
+    : lookAndFeel (SharedLookAndFeel::acquire ([] (KestruneLookAndFeel& shared, bool created)
+      {
+          JUCE_ASSERT_MESSAGE_THREAD
+
+          if (created)
+              makeDefault (&shared);
+      }))
 {
 }
 
 SharedKestruneLookAndFeel::~SharedKestruneLookAndFeel()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::unique_ptr<KestruneLookAndFeel> toDelete;
-
-    {
-        auto& state = getSharedState();
-        const juce::SpinLock::ScopedLockType sl (state.lock);
-        jassert (state.numHolders > 0);
-
-        if (--state.numHolders > 0)
-            return;
-
-        toDelete = std::move (state.lookAndFeel);
-    }
-
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    juce::Typeface::clearTypefaceCache();
+    SharedLookAndFeel::release ([] (KestruneLookAndFeel&) { makeDefault (nullptr); });
 }
 
 int SharedKestruneLookAndFeel::getNumHolders()
 {
-    auto& state = getSharedState();
-    const juce::SpinLock::ScopedLockType sl (state.lock);
-    return state.numHolders;
+    return SharedLookAndFeel::getNumHolders();
 }
 
 } // namespace kestrune
