@@ -161,7 +161,10 @@ TEST_F (ContentStripOnScreen, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
     EXPECT_TRUE (toggle->isVisible());
     EXPECT_TRUE (toggle->getToggleState());
 
-    saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+    saveTestImage (image, "settings-dialog");
+    const auto corner = dialog->getLocalPoint (settingsComponent, juce::Point<int> (4, settingsComponent->getHeight() - 4));
+    EXPECT_EQ (image.getPixelAt (corner.x, corner.y), juce::Colour (0xff171b1f)) << "the theme's background, below the selector";
 
     toggle->triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
@@ -258,6 +261,7 @@ TEST (ThemedContentStripOnScreen, IsFilledWithTheDefaultThemesBackground)
 {
     SharedKestruneLookAndFeel lookAndFeel;
     lookAndFeel->setTheme ("Default");
+    installFactoryPresets();
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
     auto& content = contentOf (*window);
