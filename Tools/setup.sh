@@ -19,29 +19,34 @@ cp -r "$artefacts/LV2/Vorle.lv2" "$HOME/.lv2/"
 
 echo "Installed $HOME/.vst3/Vorle.vst3 and $HOME/.lv2/Vorle.lv2"
 
+# The product's all-users data folder; KESTRUNE_COMMON_DATA_DIR stands in for /opt,
+# as it does for the plug-in. Writing there takes sudo only when this user cannot.
+data_dir="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle"
+in_data_dir() {
+    if mkdir -p "$data_dir" 2> /dev/null && [ -w "$data_dir" ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
 # The factory presets go where the plug-in looks for them, replacing an earlier set.
-# KESTRUNE_COMMON_DATA_DIR stands in for /opt, as it does for the plug-in.
-presets="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle/Presets"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-$SUDO rm -rf "$presets"
-(cd Plugins/Vorle/Presets && find . -name '*.vpre' -exec $SUDO install -D -m 644 {} "$presets/{}" \;)
+presets="$data_dir/Presets"
+in_data_dir rm -rf "$presets"
+(cd Plugins/Vorle/Presets && in_data_dir find . -name '*.vpre' -exec install -D -m 644 {} "$presets/{}" \;)
 echo "Installed the factory presets in $presets"
 
 # The user manual, set from its source, goes beside them, where the editor opens it.
-manual="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle/Vorle Manual 1.5.1.pdf"
+manual="$data_dir/Vorle Manual 1.5.1.pdf"
 groff -ms -Tpdf Plugins/Vorle/Manual/VorleManual.ms > "build/Vorle Manual 1.5.1.pdf"
-$SUDO install -D -m 644 "build/Vorle Manual 1.5.1.pdf" "$manual"
+in_data_dir install -D -m 644 "build/Vorle Manual 1.5.1.pdf" "$manual"
 echo "Installed the user manual $manual"
 LV2_PATH="$HOME/.lv2" lv2info https://kestrune.com/plugins/vorle | head -n 12
 
 # The standalone application's demo loop goes where the application reads it, in
 # the product's all-users data folder, as an installer puts it.
-loop_dir="${KESTRUNE_COMMON_DATA_DIR:-/opt}/Kestrune/Vorle"
-loop_sudo=""
-mkdir -p "$loop_dir" 2> /dev/null && [ -w "$loop_dir" ] || loop_sudo="sudo"
-$loop_sudo install -D -m 644 "build/Modules/kestrune_module/Binary/Audio/Breakbeat 93.wav" "$loop_dir/Breakbeat 93.wav"
-echo "Installed the demo loop $loop_dir/Breakbeat 93.wav"
+in_data_dir install -D -m 644 "build/Modules/kestrune_module/Binary/Audio/Breakbeat 93.wav" "$data_dir/Breakbeat 93.wav"
+echo "Installed the demo loop $data_dir/Breakbeat 93.wav"
 
 # A person at a desktop hears Vorle right away; a scripted run (no display or no
 # terminal) only says how to start it, and never waits for it.

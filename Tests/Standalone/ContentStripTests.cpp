@@ -2,7 +2,9 @@
 
 #include "GuiTestSupport.h"
 #include "StandaloneWindowSupport.h"
+#include "kestrune_module/editor/KestruneEditor.h"
 #include "kestrune_module/lookandfeel/SharedKestruneLookAndFeel.h"
+#include "kestrune_module/services/SettingsFile.h"
 #include "kestrune_module/standalone/StandaloneSettingsComponent.h"
 
 using namespace kestrune;
@@ -159,7 +161,10 @@ TEST_F (ContentStripOnScreen, TheSettingsDialogOffersTheDevicesAndTheMuteToggle)
     EXPECT_TRUE (toggle->isVisible());
     EXPECT_TRUE (toggle->getToggleState());
 
-    saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog");
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+    saveTestImage (image, "settings-dialog");
+    const auto corner = dialog->getLocalPoint (settingsComponent, juce::Point<int> (4, settingsComponent->getHeight() - 4));
+    EXPECT_EQ (image.getPixelAt (corner.x, corner.y), juce::Colour (0xff171b1f)) << "the theme's background, below the selector";
 
     toggle->triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([this] { return ! (bool) window->getPluginHolder()->muteInputValue.getValue(); }))
@@ -256,6 +261,7 @@ TEST (ThemedContentStripOnScreen, IsFilledWithTheDefaultThemesBackground)
 {
     SharedKestruneLookAndFeel lookAndFeel;
     lookAndFeel->setTheme ("Default");
+    installFactoryPresets();
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
     auto& content = contentOf (*window);
@@ -266,6 +272,47 @@ TEST (ThemedContentStripOnScreen, IsFilledWithTheDefaultThemesBackground)
 
     expectStripPainted (image, background);
     EXPECT_EQ (image.getPixelAt (2, 38), background);
+}
+
+namespace
+{
+    /** Paints as usual and notes every area of its component that is marked for repainting. */
+    struct RepaintRecorder : public juce::CachedComponentImage
+    {
+        explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+        void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+        bool invalidateAll() override { marked.add (component.getLocalBounds()); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { marked.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::Component& component;
+        juce::RectangleList<int> marked;
+    };
+}
+
+TEST (ThemedContentStripOnScreen, FollowsAThemeChosenInTheEditor)
+{
+    juce::PropertySet settings;
+    auto window = makeWindow (&settings);
+    auto& content = contentOf (*window);
+    auto* editor = dynamic_cast<KestruneEditor*> (content.getEditor());
+    ASSERT_NE (editor, nullptr);
+
+    auto* recorder = new RepaintRecorder (content);
+    content.setCachedComponentImage (recorder);
+    content.timerCallback();
+    recorder->marked.clear();
+
+    editor->kestruneProcessor.getSettings().setValue ("theme", "Light");
+    dispatchPendingMessages();
+    content.timerCallback();
+
+    EXPECT_TRUE (recorder->marked.containsRectangle ({ 0, 0, content.getWidth(), 100 })) << "the whole strip is painted again";
+    EXPECT_NE (renderComponent (content).getPixelAt (300, 30), juce::Colour (0xff171b1f)) << "no longer the Default theme's";
+
+    window = nullptr;
+    SettingsFile::getFile().deleteFile();
 }
 
 TEST (SettingsComponent, AProcessorWithoutInputsOffersNoMuteToggle)

@@ -1,5 +1,7 @@
 #include "StandaloneWindowSupport.h"
 
+#include "TestEnvironment.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,25 +12,17 @@ extern char** environ;
 namespace kestrune::test
 {
 
-ScaledTestEditor::ScaledTestEditor (juce::AudioProcessor& owner, float scale, bool resizable)
+TestEditor::TestEditor (juce::AudioProcessor& owner, bool resizable)
     : juce::AudioProcessorEditor (owner)
 {
     setResizable (resizable, false);
-    setSize (width, height);
-    setTransform (juce::AffineTransform::scale (scale));
+    setSize (670, 357);
 }
 
-void ScaledTestEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (bodyColour);
-    g.setColour (bottomColour);
-    g.fillRect (getLocalBounds().removeFromBottom (bottomStripHeight));
-}
-
-ScaledEditorProcessor::ScaledEditorProcessor (float scaleToUse, bool isResizable)
+TestEditorProcessor::TestEditorProcessor (bool isResizable)
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
                                              .withOutput ("Output", juce::AudioChannelSet::stereo())),
-      scale (scaleToUse), resizable (isResizable)
+      resizable (isResizable)
 {
 }
 
@@ -54,6 +48,12 @@ StandaloneContentComponent& contentOf (StandaloneWindow& window)
 juce::File applicationSettingsFile()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
+}
+
+void installFactoryPresets()
+{
+    const juce::File source (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets");
+    source.copyDirectoryTo (getTestCommonData().getChildFile ("Kestrune/Vorle/Presets"));
 }
 
 std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings)

@@ -9,26 +9,21 @@
 namespace kestrune::test
 {
 
-/** An editor of our own with the user scale as a transform, as the product's
-    editor scales itself; it paints a frame and a bottom strip of its own colour
-    so a picture shows whether all of it is visible. */
-class ScaledTestEditor : public juce::AudioProcessorEditor
+/** A plain editor of our own, resizable or not, with the product editor's size. */
+class TestEditor : public juce::AudioProcessorEditor
 {
 public:
-    ScaledTestEditor (juce::AudioProcessor& processor, float scale, bool resizable);
-    void paint (juce::Graphics& g) override;
-
-    static constexpr int width = 670, height = 357, bottomStripHeight = 30;
-    static inline const juce::Colour bodyColour { 0xff2a6f97 }, bottomColour { 0xffe9c46a };
+    TestEditor (juce::AudioProcessor& processor, bool resizable);
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::teal); }
 };
 
-/** A stereo pass-through processor whose editor is a ScaledTestEditor. */
-class ScaledEditorProcessor : public juce::AudioProcessor
+/** A stereo pass-through processor whose editor is a TestEditor. */
+class TestEditorProcessor : public juce::AudioProcessor
 {
 public:
-    explicit ScaledEditorProcessor (float scale, bool resizable = false);
+    explicit TestEditorProcessor (bool resizable);
 
-    const juce::String getName() const override { return "Scaled"; }
+    const juce::String getName() const override { return "Test"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -36,7 +31,7 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new ScaledTestEditor (*this, scale, resizable); }
+    juce::AudioProcessorEditor* createEditor() override { return new TestEditor (*this, resizable); }
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -47,7 +42,6 @@ public:
     void setStateInformation (const void*, int) override {}
 
 private:
-    float scale;
     bool resizable;
 };
 
@@ -58,6 +52,10 @@ StandaloneContentComponent& contentOf (StandaloneWindow& window);
 
 /** Where the application keeps its properties: ~/.Vorle/Vorle.settings in the test's home. */
 juce::File applicationSettingsFile();
+
+/** Copies the product's factory presets into this test process's all-users
+    folder, so the editor opens as after an install, without the missing-presets toast. */
+void installFactoryPresets();
 
 /** A window as the application makes it, on the given settings. */
 std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings);

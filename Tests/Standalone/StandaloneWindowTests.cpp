@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "StandaloneWindowSupport.h"
+#include "VorleAudioProcessorEditor.h"
+#include "kestrune_module/services/SettingsFile.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -116,10 +118,10 @@ TEST (StandaloneWindowOnScreen, IsResizableExactlyWhenTheEditorIs)
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
 
-    useProcessor (*window, std::make_unique<ScaledEditorProcessor> (1.0f, false));
+    useProcessor (*window, std::make_unique<TestEditorProcessor> (false));
     EXPECT_FALSE (window->isResizable());
 
-    useProcessor (*window, std::make_unique<ScaledEditorProcessor> (1.0f, true));
+    useProcessor (*window, std::make_unique<TestEditorProcessor> (true));
     EXPECT_TRUE (window->isResizable());
     EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), 0) << "the window's constrainer has no limits of its own";
 }
@@ -130,7 +132,7 @@ TEST (StandaloneConstrainerOnScreen, ResizingFollowsTheEditorsRulesAndKeepsTheFa
 {
     juce::PropertySet settings;
     auto window = makeWindow (&settings);
-    useProcessor (*window, std::make_unique<ScaledEditorProcessor> (1.0f, true));
+    useProcessor (*window, std::make_unique<TestEditorProcessor> (true));
 
     auto* editor = contentOf (*window).getEditor();
     editor->getConstrainer()->setSizeLimits (300, 200, 800, 600);
@@ -157,51 +159,95 @@ namespace
     struct ScaleCase
     {
         float scale;
-        bool setLater;
+        bool changedWhileOpen;
         friend std::ostream& operator<< (std::ostream& os, const ScaleCase& c)
         {
-            return os << "scale " << c.scale << (c.setLater ? " set on the open editor" : " from the start");
+            return os << "scale " << c.scale << (c.changedWhileOpen ? " chosen while the window is open" : " from the start");
         }
     };
+
+    const struct
+    {
+        juce::Colour background { 0xff171b1f }, panel { 0xff32363a };
+    } defaultTheme;
+
+    void storeUserScale (float scale)
+    {
+        SettingsFile::getFile().getParentDirectory().createDirectory();
+        juce::PropertiesFile file (SettingsFile::getFile(), SettingsFile::getOptions());
+        file.setValue ("scale", scale);
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
 }
 
-class ScaledEditorPlacementOnScreen : public ::testing::TestWithParam<ScaleCase> {};
+// The product's editor at the user's scale, set in the settings file it reads
+// at start and listens to afterwards.
+class ScaledEditorPlacementOnScreen : public ::testing::TestWithParam<ScaleCase>
+{
+protected:
+    void SetUp() override
+    {
+        installFactoryPresets();
+
+        if (! GetParam().changedWhileOpen)
+            storeUserScale (GetParam().scale);
+
+        window = makeWindow (&settings);
+    }
+
+    void TearDown() override
+    {
+        window = nullptr;
+        SettingsFile::getFile().deleteFile();
+    }
+
+    juce::PropertySet settings;
+    std::unique_ptr<StandaloneWindow> window;
+};
 
 TEST_P (ScaledEditorPlacementOnScreen, IsWhollyVisibleRightBelowTheStrip)
 {
     const auto& c = GetParam();
-    juce::PropertySet settings;
-    auto window = makeWindow (&settings);
-    useProcessor (*window, std::make_unique<ScaledEditorProcessor> (c.setLater ? 1.0f : c.scale));
-
     auto& content = contentOf (*window);
-    auto* editor = content.getEditor();
+    auto* editor = dynamic_cast<VorleAudioProcessorEditor*> (content.getEditor());
+    ASSERT_NE (editor, nullptr);
 
-    if (c.setLater)
-        editor->setTransform (juce::AffineTransform::scale (c.scale));
+    if (c.changedWhileOpen)
+    {
+        editor->kestruneProcessor.getSettings().setValue ("scale", c.scale);
+        dispatchPendingMessages();
+    }
 
+    EXPECT_FLOAT_EQ (editor->getTotalScale(), c.scale);
     const auto area = content.getLocalArea (editor, editor->getLocalBounds().toFloat());
 
     EXPECT_NEAR (area.getX(), 0.0f, 0.5f);
     EXPECT_GE (area.getY(), 100.0f) << "the editor never covers the strip";
     EXPECT_LT (area.getY(), 100.0f + c.scale) << "and starts right below it";
-    EXPECT_NEAR (area.getWidth(), ScaledTestEditor::width * c.scale, 0.01f);
-    EXPECT_NEAR (area.getHeight(), ScaledTestEditor::height * c.scale, 0.01f);
+    EXPECT_NEAR (area.getWidth(), VorleAudioProcessorEditor::editorWidth * c.scale, 0.01f);
+    EXPECT_NEAR (area.getHeight(), VorleAudioProcessorEditor::editorHeight * c.scale, 0.01f);
     EXPECT_LE (area.getBottom(), (float) content.getHeight()) << "its bottom is visible";
     EXPECT_LT ((float) content.getHeight() - area.getBottom(), 1.0f) << "and the window ends with it";
     EXPECT_EQ (window->getHeight(), content.getHeight());
     EXPECT_EQ (window->getWidth(), content.getWidth());
+    EXPECT_FALSE (window->isResizable()) << "the product editor has a fixed size at every scale";
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds());
-    saveTestImage (image, "scaled-editor-" + juce::String (c.scale) + (c.setLater ? "-later" : ""));
+    saveTestImage (image, "scale-" + juce::String (c.scale) + (c.changedWhileOpen ? "-changed" : ""));
 
-    const auto middle = content.getWidth() / 2;
-    EXPECT_NE (image.getPixelAt (middle, 99), ScaledTestEditor::bodyColour) << "the strip's last row is the strip's";
-    EXPECT_EQ (image.getPixelAt (middle, 102), ScaledTestEditor::bodyColour) << "the editor starts at the strip";
-    EXPECT_EQ (image.getPixelAt (middle, content.getHeight() - 1), ScaledTestEditor::bottomColour)
-        << "the editor's bottom strip is on screen";
+    // Points of the editor's top bar and tooltip strip, away from their text and edges.
+    const auto pixelOfEditor = [&] (int x, int y)
+    {
+        const auto point = content.getLocalPoint (editor, juce::Point<int> (x, y));
+        return image.getPixelAt (point.x, point.y);
+    };
+
+    EXPECT_EQ (image.getPixelAt (content.getWidth() / 2, 99), defaultTheme.background) << "the strip's last row is the strip's";
+    EXPECT_EQ (pixelOfEditor (4, 4), defaultTheme.panel) << "the top bar starts at the strip";
+    EXPECT_EQ (pixelOfEditor (VorleAudioProcessorEditor::editorWidth / 2, VorleAudioProcessorEditor::editorHeight - 8), defaultTheme.panel)
+        << "the tooltip strip is on screen";
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, ScaledEditorPlacementOnScreen, ::testing::Values (
-    ScaleCase { 0.5f, false }, ScaleCase { 1.5f, false }, ScaleCase { 2.0f, false },
+    ScaleCase { 0.5f, false }, ScaleCase { 1.0f, false }, ScaleCase { 1.5f, false }, ScaleCase { 2.0f, false },
     ScaleCase { 0.5f, true }, ScaleCase { 1.5f, true }, ScaleCase { 2.0f, true }));

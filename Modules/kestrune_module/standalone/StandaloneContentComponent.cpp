@@ -51,6 +51,7 @@ StandaloneContentComponent::StandaloneContentComponent (StandaloneWindow& ownerW
         label->setJustificationType (juce::Justification::right);
     }
 
+    stripBackground = findColour (KestruneLookAndFeel::backgroundColourId);
     startTimer (33);
 }
 
@@ -203,6 +204,13 @@ StandaloneContentComponent::TransportTexts StandaloneContentComponent::describeP
 
 void StandaloneContentComponent::timerCallback()
 {
+    // A theme chosen in the editor repaints only the editor; the strip follows here.
+    if (const auto background = findColour (KestruneLookAndFeel::backgroundColourId); background != stripBackground)
+    {
+        stripBackground = background;
+        repaint();
+    }
+
     auto* processor = owner.getAudioProcessor();
     auto* playHead = processor != nullptr ? processor->getPlayHead() : nullptr;
 

@@ -62,6 +62,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool keepEditorSize = false;
     int stripHeight = 100;
+    juce::Colour stripBackground;   // the theme's colour at the last check
 
     juce::TextButton optionsButton { "Options" };
     juce::Label timeSignatureLabel, tempoLabel, beatLabel, barLabel, tickLabel;
