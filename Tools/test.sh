@@ -17,11 +17,12 @@ passed=0
 
 # Runs ctest on a virtual X display (components, windows and the mouse need one;
 # without it JUCE falls back to DISPLAY=:0), shows its output and adds its test
-# count to the total.
+# count to the total. The server never resets: a reset between two test processes
+# drops the window-manager atoms JUCE reads once when it connects.
 run_ctest () {
     local log
     log=$(mktemp)
-    xvfb-run -a -s "-screen 0 1600x1200x24" ctest "$@" 2>&1 | tee "$log"
+    xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest "$@" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]}
     local count
     count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
