@@ -13,9 +13,7 @@ namespace
     const juce::String yesText = "Yes";
     const juce::String noText = "No";
 
-    constexpr int rowHeight = 20;
     constexpr int buttonWidth = 150;
-    constexpr int rowWidth = 340;
 }
 
 SavePresetModal::SavePresetModal (PresetManager& presets, ToastManager* toasts)
@@ -176,13 +174,10 @@ void SavePresetModal::resized()
 {
     layoutPanel (55);
 
-    const auto x = panelBounds.getX() + 20;
-    const auto y = panelBounds.getY();
-
-    nameEditor.setBounds (x, y + 70, rowWidth, rowHeight);
-    leftButton.setBounds (x, y + 100, buttonWidth, rowHeight);
-    rightButton.setBounds (panelBounds.getX() + 210, y + 100, buttonWidth, rowHeight);
-    messageLabel.setBounds (x, y + 120, rowWidth, rowHeight);
+    placeRow (nameEditor, 0, 0, -1);
+    placeRow (leftButton, 0, 30, buttonWidth);
+    placeRow (rightButton, 190, 30, buttonWidth);
+    placeRow (messageLabel, 0, 50, -1);
 }
 
 } // namespace kestrune

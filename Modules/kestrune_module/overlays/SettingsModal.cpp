@@ -24,7 +24,6 @@ namespace
     };
 
     constexpr double defaultScale = 1.0;
-    constexpr int rowHeight = 20;
     constexpr int captionWidth = 150;
 
     int findScaleId (double scale)
@@ -183,15 +182,12 @@ void SettingsModal::resized()
 {
     layoutPanel (55);
 
-    const auto x = panelBounds.getX() + 20;
-    const auto y = panelBounds.getY();
-    const auto boxX = panelBounds.getX() + 210;
-
-    versionLabel.setBounds (x, y + 16, 340, rowHeight);
-    scaleCaption.setBounds (x, y + 70, captionWidth, rowHeight);
-    scaleBox.setBounds (boxX, y + 70, captionWidth, rowHeight);
-    accelerationCaption.setBounds (x, y + 100, captionWidth, rowHeight);
-    accelerationBox.setBounds (boxX, y + 100, captionWidth, rowHeight);
+    // The version sits in the panel's header, beside the title.
+    versionLabel.setBounds (panelBounds.getX() + margin, panelBounds.getY() + 16, 340, 20);
+    placeRow (scaleCaption, 0, 0, captionWidth);
+    placeRow (scaleBox, 190, 0, captionWidth);
+    placeRow (accelerationCaption, 0, 30, captionWidth);
+    placeRow (accelerationBox, 190, 30, captionWidth);
 }
 
 void SettingsModal::visibilityChanged()
