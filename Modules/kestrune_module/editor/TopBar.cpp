@@ -75,8 +75,8 @@ namespace
             return false;
 
         const auto port = address.substring (prefix.length());
-        return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789")
-            && juce::isPositiveAndBelow (port.getIntValue(), 65536) && port.getIntValue() > 0;
+        const auto number = port.getIntValue();
+        return port.length() <= 5 && port.containsOnly ("0123456789") && number > 0 && number < 65536;
     }
 }
 
@@ -171,14 +171,13 @@ void TopBar::setButtonIcon (DrawableButton& button, const char* svgData, int svg
             return copy;
         };
 
+        // The button keeps copies of its images, so one drawable serves several states.
         const auto normalImage = recoloured (normal);
-        const auto overImage = recoloured (normal);
         const auto onImage = recoloured (on);
-        const auto overOnImage = recoloured (on);
         const auto disabledImage = recoloured (disabled);
 
-        button.setImages (normalImage.get(), overImage.get(), normalImage.get(), disabledImage.get(),
-                          onImage.get(), overOnImage.get(), onImage.get(), disabledImage.get());
+        button.setImages (normalImage.get(), normalImage.get(), normalImage.get(), disabledImage.get(),
+                          onImage.get(), onImage.get(), onImage.get(), disabledImage.get());
     }
 
     button.setEdgeIndent (5);
@@ -282,10 +281,7 @@ void TopBar::comboBoxChanged (juce::ComboBox*)
 
 void TopBar::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == savePresetModal)
-        refreshPresetControls();
-
-    if (source == &kestruneProcessor.presetManager)
+    if (source == savePresetModal || source == &kestruneProcessor.presetManager)
         refreshPresetControls();
 
     if (source == this)
