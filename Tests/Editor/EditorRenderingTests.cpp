@@ -41,6 +41,20 @@ namespace
 
     // A spot of plain background in the strip between the panels, clear of the drawing.
     const juce::Point<int> plainStripPoint { 415, 315 };
+
+    /** Clicks a top-bar button and checks that its window shows its panel over the dimmed editor. */
+    void expectWindowOverDimmedEditor (VorleAudioProcessorEditor& e, juce::Button& button, juce::Component& window)
+    {
+        sendMouseDown (button, { 12.0f, 10.0f });
+        sendMouseUp (button, { 12.0f, 10.0f });
+        ASSERT_TRUE (window.isVisible());
+
+        const auto image = renderAndSave (e);
+        const auto background = e.findColour (KestruneLookAndFeel::backgroundColourId);
+
+        EXPECT_TRUE (near (pixelAt (image, plainStripPoint.x, plainStripPoint.y), dimmed (background, 0xbb000000)));
+        EXPECT_TRUE (near (pixelAt (image, 190, 235), e.findColour (vesk::Panel::backgroundColourId)));
+    }
 }
 
 TEST_P (EditorPictures, EachThemeDrawsTheWholeEditor)
@@ -70,30 +84,13 @@ INSTANTIATE_TEST_SUITE_P (Themes, EditorPictures, ::testing::Values ("Default", 
 TEST_F (EditorTest, TheSettingsWindowOpensOverTheDimmedEditor)
 {
     auto& e = open();
-    sendMouseDown (e.topBar.settingsButton, { 12.0f, 10.0f });
-    sendMouseUp (e.topBar.settingsButton, { 12.0f, 10.0f });
-    ASSERT_TRUE (e.settingsModal.isVisible());
-
-    const auto image = renderAndSave (e);
-    const auto background = e.findColour (KestruneLookAndFeel::backgroundColourId);
-    const auto panel = e.findColour (vesk::Panel::backgroundColourId);
-
-    EXPECT_TRUE (near (pixelAt (image, plainStripPoint.x, plainStripPoint.y), dimmed (background, 0xbb000000)));
-    EXPECT_TRUE (near (pixelAt (image, 190, 235), panel));
+    expectWindowOverDimmedEditor (e, e.topBar.settingsButton, e.settingsModal);
 }
 
 TEST_F (EditorTest, TheSaveWindowOpensOverTheDimmedEditor)
 {
     auto& e = open();
-    sendMouseDown (e.topBar.saveButton, { 12.0f, 10.0f });
-    sendMouseUp (e.topBar.saveButton, { 12.0f, 10.0f });
-    ASSERT_TRUE (e.savePresetModal.isVisible());
-
-    const auto image = renderAndSave (e);
-    const auto background = e.findColour (KestruneLookAndFeel::backgroundColourId);
-
-    EXPECT_TRUE (near (pixelAt (image, plainStripPoint.x, plainStripPoint.y), dimmed (background, 0xbb000000)));
-    EXPECT_TRUE (near (pixelAt (image, 190, 235), e.findColour (vesk::Panel::backgroundColourId)));
+    expectWindowOverDimmedEditor (e, e.topBar.saveButton, e.savePresetModal);
 }
 
 TEST_F (EditorTest, AToastShowsOverTheDimmedEditor)
