@@ -6,6 +6,7 @@
 #include "kestrune_module/Binary/ResourceIndex.h"
 #include "kestrune_module/editor/KestruneEditor.h"
 #include "kestrune_module/services/Toast.h"
+#include "kestrune_module/widgets/DropShadowList.h"
 #include "widgets/analyser/SpectrumAnalyser.h"
 #include "widgets/meters/CorrelationMeter.h"
 #include "widgets/meters/GonioMeter.h"
@@ -201,12 +202,6 @@ namespace
         return path;
     }
 
-    bool isHorizontalStyle (juce::Slider::SliderStyle style)
-    {
-        return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
-            || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
-    }
-
     juce::Component& findMenuParent (juce::ComboBox& box)
     {
         // The menu opens inside the plug-in's editor, so it scales with it.
@@ -219,6 +214,7 @@ namespace
 
 //==============================================================================
 KestruneLookAndFeel::KestruneLookAndFeel()
+    : ringShadow (makeDefaultDropShadow())
 {
     cornerSize = elementCornerSize;
 }
@@ -317,7 +313,7 @@ juce::Colour KestruneLookAndFeel::readKeyColour (const char* key, juce::Colour f
         return fallback;
 
     const auto text = section[key].toString();
-    return isThemeColourText (text) ? juce::Colour (0xff000000u | (juce::uint32) text.getHexValue32()) : fallback;
+    return isThemeColourText (text) ? parseThemeColour (text) : fallback;
 }
 
 void KestruneLookAndFeel::applyThemeColours()
@@ -689,8 +685,8 @@ void KestruneLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
     const auto fh = (float) height;
     const auto middleY = fy + fh / 2.0f;
 
-    const auto thumbCentre = isHorizontalStyle (style) ? juce::Point<float> (sliderPos, middleY)
-                                                       : juce::Point<float> (fx + fw / 2.0f, sliderPos);
+    const auto thumbCentre = slider.isHorizontal() ? juce::Point<float> (sliderPos, middleY)
+                                                   : juce::Point<float> (fx + fw / 2.0f, sliderPos);
 
     juce::Rectangle<float> track;
 
@@ -703,7 +699,7 @@ void KestruneLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
     trackPath.addRoundedRectangle (track, trackCornerSize);
 
     g.setColour (slider.findColour (sliderTrackBackgroundColourId));
-    g.fillRoundedRectangle (track, trackCornerSize);
+    g.fillPath (trackPath);
 
     const auto enabled = slider.isEnabled();
 

@@ -149,7 +149,7 @@ private:
     juce::Colour disabledElementBorderColour { 0x00000000 };
     juce::Colour whiteKeyColour { 0x00000000 };
     juce::Colour blackKeyColour { 0x00000000 };
-    juce::DropShadow ringShadow { juce::Colour (0x3a000000), 4, { 0, 1 } };
+    juce::DropShadow ringShadow;
     juce::DropShadow knobShadow { juce::Colour (0x3a000000), 6, { 0, 12 } };
     juce::DropShadow trackShadow { juce::Colour (0x3a000000), 1, { 0, 1 } };
     juce::String themeName;

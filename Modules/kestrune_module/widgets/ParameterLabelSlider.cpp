@@ -8,12 +8,6 @@ namespace
     constexpr int captionWidth = 85;
     constexpr int captionTop = 68;
     constexpr int captionHeight = 15;
-
-    bool isHorizontalStyle (juce::Slider::SliderStyle style)
-    {
-        return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
-            || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
-    }
 }
 
 ParameterLabelSlider::ParameterLabelSlider (const juce::String& caption, const juce::String& parameterID,
@@ -57,7 +51,7 @@ void ParameterLabelSlider::setTextBoxEditable()
 
 void ParameterLabelSlider::updateTextBox()
 {
-    const auto horizontal = isHorizontalStyle (slider.getSliderStyle());
+    const auto horizontal = slider.isHorizontal();
 
     if (horizontal)
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, ! textBoxEditable, 41, 17);
@@ -76,7 +70,7 @@ void ParameterLabelSlider::setTooltip (const juce::String& newTooltip)
 
 void ParameterLabelSlider::resized()
 {
-    if (isHorizontalStyle (slider.getSliderStyle()))
+    if (slider.isHorizontal())
     {
         label.setBounds (0, 0, captionWidth, getHeight());
         slider.setBounds (captionWidth, 0, getWidth() - captionWidth, getHeight());
