@@ -171,13 +171,14 @@ void TopBar::setButtonIcon (DrawableButton& button, const char* svgData, int svg
             return copy;
         };
 
-        // The button keeps copies of its images, so one drawable serves several states.
         const auto normalImage = recoloured (normal);
+        const auto overImage = recoloured (normal);
         const auto onImage = recoloured (on);
+        const auto overOnImage = recoloured (on);
         const auto disabledImage = recoloured (disabled);
 
-        button.setImages (normalImage.get(), normalImage.get(), normalImage.get(), disabledImage.get(),
-                          onImage.get(), onImage.get(), onImage.get(), disabledImage.get());
+        button.setImages (normalImage.get(), overImage.get(), normalImage.get(), disabledImage.get(),
+                          onImage.get(), overOnImage.get(), onImage.get(), disabledImage.get());
     }
 
     button.setEdgeIndent (5);

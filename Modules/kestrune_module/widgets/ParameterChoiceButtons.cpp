@@ -21,6 +21,7 @@ ParameterChoiceButtons::ParameterChoiceButtons (const juce::String& parameterIDT
         button->setButtonText (choices[i]);
         button->index = i;
         button->addListener (this);
+        button->setClickingTogglesState (true);
     }
 
     valueTreeState.addParameterListener (parameterID, this);
