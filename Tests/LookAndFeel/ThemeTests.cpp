@@ -321,7 +321,9 @@ TEST (ThemeLookup, ParsesOnlySixHexadecimalDigits)
         EXPECT_EQ (capture.getLines().size(), c.expected == orange ? 1 : 0) << "'" << c.text << "'";
 
         if (c.expected == orange)
+        {
             EXPECT_EQ (capture.getLines()[0], "The colour '" + juce::String (c.text) + "' appears to be invalid");
+        }
     }
 }
 
