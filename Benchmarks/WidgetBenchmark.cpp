@@ -119,7 +119,7 @@ int main()
     std::printf ("  level pushSamples:         %7.2f ns per sample\n",
                  nanosecondsPerSample ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); }));
     std::printf ("  correlation processBlock:  %7.2f ns per sample\n", nanosecondsPerSample ([&] { correlation.processBlock (block); }));
-    std::printf ("  goniometer processBlock:   %7.2f ns per sample (its peak scans the one-second ring every block)\n",
+    std::printf ("  goniometer processBlock:   %7.2f ns per sample\n",
                  nanosecondsPerSample ([&] { gonio.processBlock (block); }));
     std::printf ("  analyser pushBuffer:       %7.2f ns per sample\n", nanosecondsPerSample ([&] { analyser.pushBuffer (block); }));
 

@@ -19,8 +19,7 @@ void SpectrumAnalyserEngine::pushSample (float sample) noexcept
         // The message thread owns fftData while the flag is set.
         if (! nextBlockReady.load (std::memory_order_acquire))
         {
-            std::fill (fftData.begin(), fftData.end(), 0.0f);
-            std::copy (fifo.begin(), fifo.end(), fftData.begin());
+            std::fill (std::copy (fifo.begin(), fifo.end(), fftData.begin()), fftData.end(), 0.0f);
             nextBlockReady.store (true, std::memory_order_release);
         }
 

@@ -41,14 +41,23 @@ void CorrelationMeterSource::processBlock (const juce::AudioBuffer<float>& buffe
     if (window.isEmpty())
         return;
 
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0)
+        return;
+
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getReadPointer (channels > 1 ? 1 : 0);
+    auto shown = 0.0f;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         addPair (withoutNoise (left[i]), withoutNoise (right[i]));
-        value.store (smoother.getNextValue(), std::memory_order_relaxed);
+        shown = smoother.getNextValue();
     }
+
+    // The smoother steps every sample; the display only ever sees the block's last step.
+    value.store (shown, std::memory_order_relaxed);
 }
 
 void CorrelationMeterSource::addPair (float left, float right)

@@ -15,6 +15,11 @@ void GonioMeterSource::prepare (double newSampleRate)
     normalisedPoints = rotatedPoints;
     writeIndex = 0;
     holdSamples = 0;
+
+    candidates.clearQuick();
+    candidates.insertMultiple (0, {}, rotatedPoints.size());
+    firstCandidate = 0;
+    numCandidates = 0;
 }
 
 void GonioMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
@@ -38,9 +43,7 @@ void GonioMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto p = rotateSample (left[i], right[i]);
-        rotatedPoints.getReference (writeIndex) = p;
-        normalisedPoints.getReference (writeIndex) = p * scale;
+        writePoint (rotateSample (left[i], right[i]), scale);
 
         // Saturates: after about 12 hours without a new peak an int would wrap.
         if (samplesSincePeak < std::numeric_limits<int>::max())
@@ -51,6 +54,36 @@ void GonioMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
     }
 }
 
+void GonioMeterSource::writePoint (juce::Point<float> p, float scale)
+{
+    rotatedPoints.getReference (writeIndex) = p;
+    normalisedPoints.getReference (writeIndex) = p * scale;
+
+    const auto ringSize = rotatedPoints.size();
+
+    // The point overwritten here is the ring's oldest, so only the first candidate can be it.
+    if (numCandidates > 0 && candidates.getReference (firstCandidate).ringIndex == writeIndex)
+    {
+        firstCandidate = (firstCandidate + 1) % ringSize;
+        --numCandidates;
+    }
+
+    // NaN compares false, so it counts as silence, as it does for jmax.
+    auto magnitude = 0.0f;
+    if (std::abs (p.x) > magnitude)  magnitude = std::abs (p.x);
+    if (std::abs (p.y) > magnitude)  magnitude = std::abs (p.y);
+
+    if (! (magnitude > 0.0f))
+        return;
+
+    while (numCandidates > 0
+           && candidates.getReference ((firstCandidate + numCandidates - 1) % ringSize).magnitude <= magnitude)
+        --numCandidates;
+
+    candidates.getReference ((firstCandidate + numCandidates) % ringSize) = { writeIndex, magnitude };
+    ++numCandidates;
+}
+
 void GonioMeterSource::updatePeak (int numSamples)
 {
     const juce::ScopedLock sl (lock);
@@ -59,10 +92,7 @@ void GonioMeterSource::updatePeak (int numSamples)
 
 void GonioMeterSource::updatePeakLocked (int numSamples)
 {
-    auto loudest = 0.0f;
-
-    for (const auto& p : rotatedPoints)
-        loudest = juce::jmax (loudest, std::abs (p.x), std::abs (p.y));
+    const auto loudest = numCandidates > 0 ? candidates.getReference (firstCandidate).magnitude : 0.0f;
 
     if (loudest >= peakLevel)
     {

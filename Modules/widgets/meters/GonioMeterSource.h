@@ -44,7 +44,15 @@ public:
     static constexpr float decayPerSecond = 1.0f;
 
 private:
+    /** A ring point's larger coordinate magnitude, kept while no later point is as large. */
+    struct Candidate
+    {
+        int ringIndex;
+        float magnitude;
+    };
+
     void updatePeakLocked (int numSamples);
+    void writePoint (juce::Point<float> p, float scale);
 
     juce::Array<juce::Point<float>> rotatedPoints;
     juce::Array<juce::Point<float>> normalisedPoints;
@@ -54,6 +62,12 @@ private:
     int samplesSincePeak = 0;
     int holdSamples = 0;
     juce::CriticalSection lock;
+
+    // The ring's loudest magnitude without scanning the ring: a queue of
+    // decreasing candidates, oldest first, stored circularly in ring-sized storage.
+    juce::Array<Candidate> candidates;
+    int firstCandidate = 0;
+    int numCandidates = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GonioMeterSource)
 };

@@ -87,11 +87,7 @@ void LevelMeter::timerCallback()
     if (source == nullptr)
         return;
 
-    const auto values = source->getValues();
-    peak = values.peak;
-    average = values.average;
-    heldPeak = values.heldPeak;
-    repaint();
+    setLevels (source->getValues());
 }
 
 double LevelMeter::gainToProportion (double gain)

@@ -15,8 +15,6 @@ namespace
 
 void LevelMeterSource::prepare (int releaseMs, float sampleRate)
 {
-    averageFollower.setWindowSize ((int) ((sampleRate / 1000.0) * 5.0));
-
     peakFollower.prepare (sampleRate, 0.0, releaseMs, 0.0, LevelBallistics::peakMode);
 
     // The attack counts samples per millisecond times ten as milliseconds (441 ms at 44.1 kHz).
@@ -26,17 +24,39 @@ void LevelMeterSource::prepare (int releaseMs, float sampleRate)
     heldPeakFollower.prepare (sampleRate, 0.0, releaseMs, 350.0, LevelBallistics::peakMode);
 }
 
+void LevelMeterSource::follow (float x) noexcept
+{
+    peakFollower.processSample (x);
+    heldPeakFollower.processSample (x);
+    averageFollower.processSample (x);
+}
+
+void LevelMeterSource::publish() noexcept
+{
+    peak.store (floored (peakFollower.getOutput()), std::memory_order_relaxed);
+    heldPeak.store (floored (heldPeakFollower.getOutput()), std::memory_order_relaxed);
+    average.store (floored (averageFollower.getOutput()), std::memory_order_relaxed);
+}
+
 void LevelMeterSource::pushSample (float x) noexcept
 {
-    peak.store (floored (peakFollower.processSample (x)), std::memory_order_relaxed);
-    heldPeak.store (floored (heldPeakFollower.processSample (x)), std::memory_order_relaxed);
-    average.store (floored (averageFollower.processSample (x)), std::memory_order_relaxed);
+    follow (x);
+    publish();
 }
 
 void LevelMeterSource::pushStereo (const float* left, const float* right, size_t numSamples) noexcept
 {
-    for (size_t i = 0; i < numSamples; ++i)
-        pushSample (right != nullptr ? juce::jmax (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]));
+    if (numSamples == 0)
+        return;
+
+    if (right == nullptr)
+        for (size_t i = 0; i < numSamples; ++i)
+            follow (std::abs (left[i]));
+    else
+        for (size_t i = 0; i < numSamples; ++i)
+            follow (juce::jmax (std::abs (left[i]), std::abs (right[i])));
+
+    publish();
 }
 
 void LevelMeterSource::pushSamples (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -61,13 +81,15 @@ void LevelMeterSource::pushBuffer (const juce::AudioBuffer<float>& buffer) noexc
 
 void LevelMeterSource::pushChannel (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
-    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()))
+    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()) || buffer.getNumSamples() == 0)
         return;
 
     const auto* samples = buffer.getReadPointer (channel);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        pushSample (samples[i]);
+        follow (samples[i]);
+
+    publish();
 }
 
 void LevelMeterSource::setValues (LevelValues values) noexcept

@@ -21,8 +21,9 @@ struct LevelValues
 /** The audio side of a level meter: a fast peak, a held peak and a windowed
     average, fed by the audio thread and read by the meter's timer.
 
-    Once prepared nothing here allocates or locks. Each published value is an
-    atomic on its own, so a reader may see values of neighbouring samples. */
+    Once prepared nothing here allocates or locks. The values are published once
+    a block, each an atomic on its own, so a reader may see values of
+    neighbouring blocks. */
 class LevelMeterSource
 {
 public:
@@ -52,6 +53,8 @@ public:
     static constexpr double floorLevel = 0.0001;
 
 private:
+    void follow (float x) noexcept;
+    void publish() noexcept;
     void pushStereo (const float* left, const float* right, size_t numSamples) noexcept;
 
     LevelBallistics peakFollower;

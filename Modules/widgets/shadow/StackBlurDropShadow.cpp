@@ -8,52 +8,40 @@ namespace vesk
 
 namespace
 {
-    // Indexed by radius: multipliers[r] / 2^shifts[r] is 1 / (r + 1)^2, rounded up.
-    constexpr std::uint16_t multipliers[] = {
-        512, 512, 456, 512, 328, 456, 335, 512, 405, 328, 271, 456, 388, 335, 292, 512,
-        454, 405, 364, 328, 298, 271, 496, 456, 420, 388, 360, 335, 312, 292, 273, 512,
-        482, 454, 428, 405, 383, 364, 345, 328, 312, 298, 284, 271, 259, 496, 475, 456,
-        437, 420, 404, 388, 374, 360, 347, 335, 323, 312, 302, 292, 282, 273, 265, 512,
-        497, 482, 468, 454, 441, 428, 417, 405, 394, 383, 373, 364, 354, 345, 337, 328,
-        320, 312, 305, 298, 291, 284, 278, 271, 265, 259, 507, 496, 485, 475, 465, 456,
-        446, 437, 428, 420, 412, 404, 396, 388, 381, 374, 367, 360, 354, 347, 341, 335,
-        329, 323, 318, 312, 307, 302, 297, 292, 287, 282, 278, 273, 269, 265, 261, 512,
-        505, 497, 489, 482, 475, 468, 461, 454, 447, 441, 435, 428, 422, 417, 411, 405,
-        399, 394, 389, 383, 378, 373, 368, 364, 359, 354, 350, 345, 341, 337, 332, 328,
-        324, 320, 316, 312, 309, 305, 301, 298, 294, 291, 287, 284, 281, 278, 274, 271,
-        268, 265, 262, 259, 257, 507, 501, 496, 491, 485, 480, 475, 470, 465, 460, 456,
-        451, 446, 442, 437, 433, 428, 424, 420, 416, 412, 408, 404, 400, 396, 392, 388,
-        385, 381, 377, 374, 370, 367, 363, 360, 357, 354, 350, 347, 344, 341, 338, 335,
-        332, 329, 326, 323, 320, 318, 315, 312, 310, 307, 304, 302, 299, 297, 294, 292,
-        289, 287, 285, 282, 280, 278, 275, 273, 271, 269, 267, 265, 263, 261, 259
+    struct BlurFactor
+    {
+        std::uint16_t multiplier;
+        std::uint8_t shift;
     };
 
-    constexpr std::uint8_t shifts[] = {
-          9,  11,  12,  13,  13,  14,  14,  15,  15,  15,  15,  16,  16,  16,  16,  17,
-         17,  17,  17,  17,  17,  17,  18,  18,  18,  18,  18,  18,  18,  18,  18,  19,
-         19,  19,  19,  19,  19,  19,  19,  19,  19,  19,  19,  19,  19,  20,  20,  20,
-         20,  20,  20,  20,  20,  20,  20,  20,  20,  20,  20,  20,  20,  20,  20,  21,
-         21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  21,
-         21,  21,  21,  21,  21,  21,  21,  21,  21,  21,  22,  22,  22,  22,  22,  22,
-         22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,
-         22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  22,  23,
-         23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,
-         23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,
-         23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,  23,
-         23,  23,  23,  23,  23,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,
-         24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,
-         24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,
-         24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,
-         24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24,  24
-    };
+    // multiplier / 2^shift is 1 / (r + 1)^2 rounded up, with the smallest shift that
+    // leaves the multiplier above 256: the stack blur's published tables.
+    constexpr BlurFactor blurFactorFor (int r)
+    {
+        const auto weight = (std::uint32_t) ((r + 1) * (r + 1));
+
+        for (std::uint8_t shift = 0;; ++shift)
+            if (const auto multiplier = ((1u << shift) + weight - 1) / weight; multiplier > 256)
+                return { (std::uint16_t) multiplier, shift };
+    }
+
+    constexpr auto blurFactors = []
+    {
+        std::array<BlurFactor, StackBlurDropShadow::maxRadius + 1> factors {};
+
+        for (int r = 0; r <= StackBlurDropShadow::maxRadius; ++r)
+            factors[(size_t) r] = blurFactorFor (r);
+
+        return factors;
+    }();
 
     // One row or column in place: each output is the triangle-weighted mean of the
     // 2r + 1 pixels around it, pixels beyond the ends repeating the end pixel. The
     // stack holds the window's pixels, so reads run ahead of writes.
     void blurLine (std::uint8_t* first, std::ptrdiff_t step, int count, int r, std::uint8_t* stack) noexcept
     {
-        const auto multiplier = (std::uint64_t) multipliers[r];
-        const auto shift = shifts[r];
+        const auto multiplier = (std::uint64_t) blurFactors[(size_t) r].multiplier;
+        const auto shift = blurFactors[(size_t) r].shift;
         const auto div = 2 * r + 1;
         const auto last = count - 1;
         const auto pixel = [first, step] (int i) { return first[i * step]; };
@@ -122,12 +110,12 @@ StackBlurDropShadow::StackBlurDropShadow (juce::Colour colourToUse, juce::Point<
 
 int StackBlurDropShadow::getMultiplier (int r) noexcept
 {
-    return multipliers[clampRadius (r)];
+    return blurFactors[(size_t) clampRadius (r)].multiplier;
 }
 
 int StackBlurDropShadow::getShift (int r) noexcept
 {
-    return shifts[clampRadius (r)];
+    return blurFactors[(size_t) clampRadius (r)].shift;
 }
 
 void StackBlurDropShadow::applyStackBlur (juce::Image& image, int blurRadius)
