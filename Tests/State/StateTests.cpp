@@ -47,7 +47,7 @@ namespace
             writeFile (userFolder().getChildFile ("Mine.vpre"), presetText ({ { "mastergain", 3.0f }, { "enable", 0.0f } }));
 
             processor = std::make_unique<HookCountingVorle>();
-            log = std::make_unique<ScopedLogCapture>();
+            log = std::make_unique<LogCapture>();
             processor->calls.clear();
         }
 
@@ -74,7 +74,7 @@ namespace
         juce::String liveXml() { return processor->parameters.copyState().toXmlString(); }
 
         std::unique_ptr<HookCountingVorle> processor;
-        std::unique_ptr<ScopedLogCapture> log;
+        std::unique_ptr<LogCapture> log;
     };
 }
 
