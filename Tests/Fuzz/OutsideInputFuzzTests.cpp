@@ -17,16 +17,11 @@ namespace
 {
     constexpr int mutationsPerReader = 300;
 
-    std::string bytesOf (const juce::MemoryBlock& block)
-    {
-        return { static_cast<const char*> (block.getData()), block.getSize() };
-    }
-
     std::string bytesOf (const juce::File& file)
     {
         juce::MemoryBlock block;
         file.loadFileAsData (block);
-        return bytesOf (block);
+        return Mutator::bytesOf (block);
     }
 
     void writeBytes (const juce::File& file, const std::string& bytes)
@@ -63,7 +58,7 @@ TEST (OutsideInputFuzz, DamagedStateBlocksAreRefusedOrApplyFiniteValues)
     moveAwayFromTheDefaults (processor);
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const auto good = bytesOf (saved);
+    const auto good = Mutator::bytesOf (saved);
 
     Mutator mutator (0x5eed0001);
     int refused = 0;

@@ -77,6 +77,12 @@ juce::MemoryBlock HostedPlugin::getPluginBlock (juce::AudioPluginInstance& insta
     return block;
 }
 
+std::unique_ptr<juce::XmlElement> HostedPlugin::getPluginState (juce::AudioPluginInstance& instance, Format format)
+{
+    const auto block = getPluginBlock (instance, format);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
 void HostedPlugin::restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block)
 {
     juce::MemoryBlock hostState;

@@ -23,6 +23,9 @@ struct HostedPlugin
         a VST3's component chunk, an LV2's state string. */
     static juce::MemoryBlock getPluginBlock (juce::AudioPluginInstance& instance, Format format);
 
+    /** The plug-in's own state document inside its block, or nothing. */
+    static std::unique_ptr<juce::XmlElement> getPluginState (juce::AudioPluginInstance& instance, Format format);
+
     /** What a host does when it reopens a project in which the plug-in's block is this. */
     static void restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block);
 };

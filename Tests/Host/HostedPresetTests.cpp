@@ -44,8 +44,7 @@ namespace
         a change made inside the plug-in shows. */
     juce::ValueTree pluginState (juce::AudioPluginInstance& instance)
     {
-        const auto block = HostedPlugin::getPluginBlock (instance, HostedPlugin::Format::vst3);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto xml = HostedPlugin::getPluginState (instance, HostedPlugin::Format::vst3);
         return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
 

@@ -18,18 +18,12 @@ namespace
 {
     juce::File productFolder() { return kestrune::test::getTestHome().getChildFile (".config/Kestrune/Vorle"); }
 
-    std::string bytesOf (const juce::MemoryBlock& block)
-    {
-        return { static_cast<const char*> (block.getData()), block.getSize() };
-    }
-
     /** The plug-in's parameter values in its own saved state. */
     std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance, Format format)
     {
         std::map<juce::String, double> values;
-        const auto block = HostedPlugin::getPluginBlock (instance, format);
 
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        if (const auto xml = HostedPlugin::getPluginState (instance, format))
             for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
                 values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
 
@@ -116,7 +110,7 @@ TEST_P (HostileInput, DamagedStateBlocksNeverCrashAndLeaveFiniteValues)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
-    const auto good = bytesOf (HostedPlugin::getPluginBlock (*plugin, GetParam()));
+    const auto good = Mutator::bytesOf (HostedPlugin::getPluginBlock (*plugin, GetParam()));
     ASSERT_GT (good.size(), 9u);
     Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0013 : 0x5eed0023);
 
@@ -182,7 +176,7 @@ TEST_P (HostileInput, DamagedPresetAndSettingsFilesNeverCrashTheLoading)
                                      "</PROPERTIES>\r\n";
     juce::MemoryBlock shipped;
     ASSERT_TRUE (juce::File (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets/Dark Tape.vpre").loadFileAsData (shipped));
-    const auto goodPreset = bytesOf (shipped);
+    const auto goodPreset = Mutator::bytesOf (shipped);
 
     Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0014 : 0x5eed0024);
 

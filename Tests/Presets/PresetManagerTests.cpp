@@ -44,7 +44,7 @@ namespace
         }
 
         HookCountingVorle processor;
-        ScopedLogCapture log;
+        LogCapture log;
         VorlePresetUpdater updater;
         juce::File root, factory, user;
         std::unique_ptr<PresetManager> manager;

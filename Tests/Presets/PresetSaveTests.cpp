@@ -46,7 +46,7 @@ namespace
         }
 
         HookCountingVorle processor;
-        ScopedLogCapture log;
+        LogCapture log;
         VorlePresetUpdater updater;
         HostDisplayListener hostDisplay;
         juce::File root, factory, user;

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 
@@ -25,52 +26,7 @@ inline const juce::StringArray parameterIds { "tiltgain", "frequency", "slope", 
 
 using Values = std::map<juce::String, float>;
 
-/** Collects every log line while it is JUCE's current logger. */
-class ScopedLogCapture : public juce::Logger
-{
-public:
-    ScopedLogCapture()           { juce::Logger::setCurrentLogger (this); }
-    ~ScopedLogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        lines.add (message);
-    }
-
-    bool contains (const juce::String& text) const
-    {
-        const juce::ScopedLock sl (lock);
-
-        for (const auto& line : lines)
-            if (line.contains (text))
-                return true;
-
-        return false;
-    }
-
-    int count (const juce::String& text) const
-    {
-        const juce::ScopedLock sl (lock);
-        int n = 0;
-
-        for (const auto& line : lines)
-            if (line.contains (text))
-                ++n;
-
-        return n;
-    }
-
-    juce::String all() const
-    {
-        const juce::ScopedLock sl (lock);
-        return lines.joinIntoString ("\n");
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
+using kestrune::test::LogCapture;
 
 /** The product processor, counting the calls of its four state hooks. */
 class HookCountingVorle : public VorleAudioProcessor

@@ -1,5 +1,7 @@
 #include "../Presets/PresetTestSupport.h"
 
+#include "Mutator.h"
+
 using namespace presettest;
 
 namespace
@@ -8,19 +10,10 @@ namespace
     juce::File userFolder()    { return juce::File (kestrune::PresetManager::getDefaultUserPresetFolder()); }
 
     /** A block as the host stores it: magic, length field, text, zero byte. */
-    juce::MemoryBlock makeBlock (const juce::String& text, juce::int64 lengthField = -1)
+    juce::MemoryBlock makeBlock (const juce::String& text)
     {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        const auto utf8 = text.toRawUTF8();
-        const auto size = (juce::int64) text.getNumBytesAsUTF8();
-
-        out.writeInt (0x21324356);
-        out.writeInt ((int) (lengthField < 0 ? size : lengthField));
-        out.write (utf8, (size_t) size);
-        out.writeByte (0);
-        out.flush();
-        return block;
+        const auto block = kestrune::test::Mutator::wrapInBlock (text.toStdString());
+        return { block.data(), block.size() };
     }
 
     juce::String textOf (const juce::MemoryBlock& block)
@@ -47,7 +40,7 @@ namespace
             writeFile (userFolder().getChildFile ("Mine.vpre"), presetText ({ { "mastergain", 3.0f }, { "enable", 0.0f } }));
 
             processor = std::make_unique<HookCountingVorle>();
-            log = std::make_unique<ScopedLogCapture>();
+            log = std::make_unique<LogCapture>();
             processor->calls.clear();
         }
 
@@ -74,7 +67,7 @@ namespace
         juce::String liveXml() { return processor->parameters.copyState().toXmlString(); }
 
         std::unique_ptr<HookCountingVorle> processor;
-        std::unique_ptr<ScopedLogCapture> log;
+        std::unique_ptr<LogCapture> log;
     };
 }
 

@@ -26,6 +26,24 @@ public:
         return lines;
     }
 
+    /** True when some line holds the text. */
+    bool contains (const juce::String& text) const
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (const auto& line : lines)
+            if (line.contains (text))
+                return true;
+
+        return false;
+    }
+
+    /** Every line, for a failure message. */
+    juce::String all() const
+    {
+        return getLines().joinIntoString ("\n");
+    }
+
     void clear()
     {
         const juce::ScopedLock sl (lock);

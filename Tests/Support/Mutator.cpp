@@ -264,6 +264,11 @@ std::string Mutator::wrapInBlock (const std::string& text)
     return block;
 }
 
+std::string Mutator::bytesOf (const juce::MemoryBlock& block)
+{
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
 std::string Mutator::mutateBlock (const std::string& block)
 {
     if (block.size() > 8 && random.nextInt (10) < 7)

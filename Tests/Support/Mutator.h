@@ -27,6 +27,9 @@ public:
     /** The binary block JUCE's copyXmlToBinary writes for a text. */
     static std::string wrapInBlock (const std::string& text);
 
+    /** A block's bytes, for mutating or comparing. */
+    static std::string bytesOf (const juce::MemoryBlock& block);
+
 private:
     std::string garbageValue();
     size_t position (const std::string& text);

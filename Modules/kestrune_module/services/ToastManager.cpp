@@ -23,7 +23,6 @@ struct ToastManager::Delivery : public juce::ChangeListener
     // Held only for moments: callers on other threads never wait for the message thread.
     juce::CriticalSection pendingLock;
     std::vector<PendingToast> pending;
-    bool posted = false;
 };
 
 ToastManager::ToastManager()
@@ -86,18 +85,9 @@ void ToastManager::showMessage (const juce::String& text, Toast::Level level, bo
 
 void ToastManager::post (const std::shared_ptr<Delivery>& d)
 {
-    {
-        const juce::ScopedLock sl (d->pendingLock);
-
-        if (std::exchange (d->posted, true))
-            return;
-    }
-
-    if (! juce::MessageManager::callAsync ([d] { deliver (d); }))
-    {
-        const juce::ScopedLock sl (d->pendingLock);
-        d->posted = false;
-    }
+    // A message that finds nothing pending does nothing; one that is never posted
+    // leaves its toasts for the next show on the message thread.
+    juce::MessageManager::callAsync ([d] { deliver (d); });
 }
 
 void ToastManager::deliver (const std::shared_ptr<Delivery>& d)
@@ -118,7 +108,6 @@ void ToastManager::addPendingToasts()
     {
         const juce::ScopedLock sl (delivery->pendingLock);
         toAdd.swap (delivery->pending);
-        delivery->posted = false;
     }
 
     for (const auto& p : toAdd)
