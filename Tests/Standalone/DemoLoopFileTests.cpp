@@ -13,7 +13,7 @@ namespace
 {
     juce::File scratchFile (const juce::String& name)
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("demo-loop-tests").getChildFile (name);
+        return getTestHome().getChildFile ("demo-loop-tests").getChildFile (name);
     }
 }
 

@@ -34,12 +34,12 @@ namespace
 class LoopPlayback : public ::testing::Test
 {
 protected:
-    void TearDown() override { getTestDemoLoopFile().deleteFile(); }
+    void TearDown() override { DemoLoop::getFile().deleteFile(); }
 
     std::unique_ptr<StandalonePluginHolder> holderWithLoop (const std::vector<float>& loop, double fileRate,
                                                             const FakeDeviceSettings& device = {})
     {
-        writeWavFile (getTestDemoLoopFile(), loop, fileRate);
+        writeWavFile (DemoLoop::getFile(), loop, fileRate);
         auto holder = makeHolder (nullptr, device);
         setProcessorEnabled (*holder, false);
         return holder;

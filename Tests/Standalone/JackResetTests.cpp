@@ -9,7 +9,7 @@ using namespace kestrune::test;
 // its menu while the server's thread keeps calling back.
 TEST (JackResetOnScreen, TwentyResetsInARowWhileJackPlays)
 {
-    writeWavFile (getTestDemoLoopFile(), std::vector<float> (20000, 0.25f), 44100.0);
+    writeWavFile (DemoLoop::getFile(), std::vector<float> (20000, 0.25f), 44100.0);
     JackServer jack;
     ASSERT_TRUE (jack.isRunning());
 
@@ -45,5 +45,5 @@ TEST (JackResetOnScreen, TwentyResetsInARowWhileJackPlays)
         saveTestImage (dialog->createComponentSnapshot (dialog->getLocalBounds()), "settings-dialog-jack");
 
     window = nullptr;
-    getTestDemoLoopFile().deleteFile();
+    DemoLoop::getFile().deleteFile();
 }

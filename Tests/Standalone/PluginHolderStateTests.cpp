@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StandaloneTestSupport.h"
+#include "TestEnvironment.h"
 #include "kestrune_module/processor/KestruneProcessor.h"
 #include "kestrune_module/services/SafeXml.h"
 
@@ -27,7 +28,7 @@ namespace
 
     juce::File scratchFolder()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("holder-state-tests");
+        auto folder = getTestHome().getChildFile ("holder-state-tests");
         folder.createDirectory();
         return folder;
     }

@@ -54,8 +54,8 @@ namespace
 class HolderWithRunningDevice : public ::testing::Test
 {
 protected:
-    void SetUp() override { writeWavFile (getTestDemoLoopFile(), drumLikeLoop(), 44100.0); }
-    void TearDown() override { getTestDemoLoopFile().deleteFile(); }
+    void SetUp() override { writeWavFile (DemoLoop::getFile(), drumLikeLoop(), 44100.0); }
+    void TearDown() override { DemoLoop::getFile().deleteFile(); }
 };
 
 TEST_F (HolderWithRunningDevice, ResettingThePluginRepeatedlyNeverStopsTheAudio)

@@ -3,7 +3,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "kestrune_module/processor/KestruneProcessor.h"
-#include "kestrune_module/standalone/DemoLoop.h"
 
 namespace kestrune::test
 {
@@ -24,11 +23,6 @@ void writeWavFile (const juce::File& file, const std::vector<float>& samples, do
                                                                           (unsigned int) numChannels, 32, {}, 0));
     jassert (writer != nullptr);
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-juce::File getTestDemoLoopFile()
-{
-    return DemoLoop::getFile();
 }
 
 std::unique_ptr<StandalonePluginHolder> makeHolder (juce::PropertySet* settings, const FakeDeviceSettings& device)

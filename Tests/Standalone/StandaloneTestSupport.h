@@ -2,6 +2,7 @@
 
 #include "FakeAudioDevice.h"
 #include "GuiTestSupport.h"
+#include "kestrune_module/standalone/DemoLoop.h"
 #include "kestrune_module/standalone/StandalonePluginHolder.h"
 
 namespace kestrune::test
@@ -9,9 +10,6 @@ namespace kestrune::test
 
 /** Writes a WAV file: each channel holds the given samples, the right one negated. */
 void writeWavFile (const juce::File& file, const std::vector<float>& samples, double sampleRate, int numChannels = 2);
-
-/** Where the holder looks for its demo loop in this test process. */
-juce::File getTestDemoLoopFile();
 
 /** A holder on a fake device; settings may be null. */
 std::unique_ptr<StandalonePluginHolder> makeHolder (juce::PropertySet* settings, const FakeDeviceSettings& device = {});

@@ -47,7 +47,7 @@ StandaloneContentComponent& contentOf (StandaloneWindow& window)
 
 juce::File applicationSettingsFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Vorle/Vorle.settings");
+    return getTestHome().getChildFile (".Vorle/Vorle.settings");
 }
 
 void installFactoryPresets()

@@ -66,10 +66,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settings,
         deviceManager.addAudioDeviceType (std::move (onlyDeviceType));
 
     createPlugin();
-
-    const auto inputs = channelConfiguration.isEmpty() ? processor->getMainBusNumInputChannels()
-                                                       : (int) channelConfiguration.getReference (0).numIns;
-    initAudioAndState (inputs > 0, preferredDefaultDeviceName);
+    initAudioAndState (getNumInputChannels() > 0, preferredDefaultDeviceName);
     loadDemoLoop();
 }
 
@@ -553,9 +550,7 @@ void StandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbackWithC
     }
 
     // Channels the device added since its start are not passed on: keep them silent.
-    for (int channel = numOuts; channel < numOutputChannels; ++channel)
-        if (outputChannelData[channel] != nullptr)
-            juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+    clearOutputs (outputChannelData + numOuts, numOutputChannels - numOuts, numSamples);
 }
 
 } // namespace kestrune

@@ -53,11 +53,6 @@ StandaloneWindow::~StandaloneWindow()
     pluginHolder = nullptr;
 }
 
-void StandaloneWindow::resized()
-{
-    juce::DocumentWindow::resized();
-}
-
 void StandaloneWindow::closeButtonPressed()
 {
     pluginHolder->savePluginState();
@@ -97,22 +92,8 @@ void StandaloneWindow::updateContent()
     // Resizable exactly when the editor is, never with a corner resizer; a new
     // editor after a reset decides again.
     if (auto* processor = getAudioProcessor())
-    {
-        auto hasEditor = false, editorIsResizable = false;
-
-        {
-            const juce::ScopedLock lock (processor->getCallbackLock());
-
-            if (auto* editor = processor->getActiveEditor())
-            {
-                hasEditor = true;
-                editorIsResizable = editor->isResizable();
-            }
-        }
-
-        if (hasEditor)
-            setResizable (editorIsResizable, false);
-    }
+        if (auto* editor = processor->getActiveEditor())
+            setResizable (editor->isResizable(), false);
 }
 
 juce::Rectangle<int> StandaloneWindow::getInitialWindowBounds() const

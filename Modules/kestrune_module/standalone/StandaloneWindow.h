@@ -24,7 +24,6 @@ public:
 
     ~StandaloneWindow() override;
 
-    void resized() override;
     void closeButtonPressed() override;
 
     virtual StandalonePluginHolder* getPluginHolder();
