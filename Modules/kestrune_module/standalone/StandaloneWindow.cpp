@@ -53,6 +53,11 @@ StandaloneWindow::~StandaloneWindow()
     pluginHolder = nullptr;
 }
 
+void StandaloneWindow::resized()
+{
+    juce::DocumentWindow::resized();
+}
+
 void StandaloneWindow::closeButtonPressed()
 {
     pluginHolder->savePluginState();
@@ -92,8 +97,22 @@ void StandaloneWindow::updateContent()
     // Resizable exactly when the editor is, never with a corner resizer; a new
     // editor after a reset decides again.
     if (auto* processor = getAudioProcessor())
-        if (auto* editor = processor->getActiveEditor())
-            setResizable (editor->isResizable(), false);
+    {
+        auto hasEditor = false, editorIsResizable = false;
+
+        {
+            const juce::ScopedLock lock (processor->getCallbackLock());
+
+            if (auto* editor = processor->getActiveEditor())
+            {
+                hasEditor = true;
+                editorIsResizable = editor->isResizable();
+            }
+        }
+
+        if (hasEditor)
+            setResizable (editorIsResizable, false);
+    }
 }
 
 juce::Rectangle<int> StandaloneWindow::getInitialWindowBounds() const

@@ -24,6 +24,7 @@ public:
 
     ~StandaloneWindow() override;
 
+    void resized() override;
     void closeButtonPressed() override;
 
     virtual StandalonePluginHolder* getPluginHolder();
