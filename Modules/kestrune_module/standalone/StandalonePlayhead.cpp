@@ -21,7 +21,11 @@ void StandalonePlayhead::setSampleRate (double rate)
 {
     // A device that reports no rate keeps the previous count rather than an infinite one.
     if (rate > 0.0 && std::isfinite (rate))
-        beatsPerSample = beatsPerSampleAt (rate);
+    {
+        sampleRate = rate;
+        samplesPerBeat = samplesPerBeatAt (rate);
+        beatsPerSample = 1.0 / samplesPerBeatAt (rate);
+    }
 
     ppqPosition = 0.0;
 }

@@ -27,9 +27,11 @@ public:
     static constexpr int bpm = 93;
 
 private:
-    static double beatsPerSampleAt (double rate) { return 1.0 / (rate / bpm * 60.0); }
+    static double samplesPerBeatAt (double rate) { return rate / bpm * 60.0; }
 
-    std::atomic<double> beatsPerSample { beatsPerSampleAt (44100.0) };
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<double> samplesPerBeat { samplesPerBeatAt (44100.0) };
+    std::atomic<double> beatsPerSample { 1.0 / samplesPerBeatAt (44100.0) };
     std::atomic<double> ppqPosition { 0.0 };
 };
 
