@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "HiddenNesting.h"
 #include "HostedPlugin.h"
 #include "Mutator.h"
 #include "TestEnvironment.h"
@@ -10,6 +11,7 @@
 // VST3 and LV2 through JUCE's hosting classes: nothing crashes the host, refused
 // input changes nothing, and the plug-in goes on working.
 
+using kestrune::test::HiddenNesting;
 using kestrune::test::HostedPlugin;
 using kestrune::test::Mutator;
 using Format = HostedPlugin::Format;
@@ -103,6 +105,82 @@ TEST_P (HostileInput, StateBlocksThatWouldHangOrCrashTheParserChangeNothing)
     }
 
     expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, StateThatHidesItsNestingChangesNothing)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = pluginValues (*plugin, GetParam());
+    ASSERT_EQ (before.size(), 8u);
+
+    for (const auto& family : HiddenNesting::families())
+    {
+        SCOPED_TRACE (family.name);
+        restoreBlock (*plugin, GetParam(), Mutator::wrapInBlock (family.make ("vorle", HiddenNesting::crashingDepth).toStdString()));
+        EXPECT_EQ (pluginValues (*plugin, GetParam()), before);
+    }
+
+    expectItStillProcesses (*plugin);
+}
+
+TEST_P (HostileInput, PresetFilesThatHideTheirNestingAreSkippedAndKept)
+{
+    const auto presets = productFolder().getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_TRUE (presets.getChildFile ("Mine.vpre").replaceWithText (R"(<vorle version="1.5.1"><PARAM id="slope" value="20"/></vorle>)"));
+    std::map<juce::String, juce::String> written;
+
+    for (const auto& family : HiddenNesting::families())
+    {
+        const auto file = presets.getChildFile (juce::String ("Hidden ") + family.name + ".vpre");
+        written[file.getFullPathName()] = family.make ("vorle", HiddenNesting::crashingDepth);
+        ASSERT_TRUE (file.replaceWithText (written[file.getFullPathName()]));
+    }
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    if (GetParam() == Format::vst3)
+    {
+        ASSERT_EQ (plugin->getNumPrograms(), 2);
+        EXPECT_EQ (plugin->getProgramName (1), "Mine");
+    }
+
+    expectItStillProcesses (*plugin);
+    plugin.reset();
+
+    for (const auto& [path, text] : written)
+        EXPECT_EQ (juce::File (path).loadFileAsString(), text) << path;
+}
+
+TEST_P (HostileInput, SettingsFilesThatHideTheirNestingAreMovedAside)
+{
+    std::vector<std::pair<juce::String, juce::String>> documents;
+
+    for (const auto& family : HiddenNesting::families())
+    {
+        documents.emplace_back (family.name, family.make ("PROPERTIES", HiddenNesting::crashingDepth));
+        documents.emplace_back (juce::String ("escaped value, ") + family.name,
+                                HiddenNesting::asEscapedValue ("theme", family.make ("b", HiddenNesting::crashingDepth)));
+    }
+
+    for (const auto& [label, text] : documents)
+    {
+        SCOPED_TRACE (label);
+        startFromAnEmptyHome();
+        const auto settings = productFolder().getChildFile ("settings.settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (text));
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        expectItStillProcesses (*plugin);
+        plugin.reset();
+
+        EXPECT_EQ (productFolder().getChildFile ("settings.settings.refused").loadFileAsString(), text);
+        EXPECT_TRUE (productFolder().getChildFile ("log.log").loadFileAsString().contains ("Settings file refused"));
+    }
 }
 
 TEST_P (HostileInput, DamagedStateBlocksNeverCrashAndLeaveFiniteValues)

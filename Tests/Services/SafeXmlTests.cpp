@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "HiddenNesting.h"
 #include "kestrune_module/services/SafeXml.h"
 
 #include <filesystem>
 
 using kestrune::SafeXml;
+using kestrune::test::HiddenNesting;
 
 namespace
 {
@@ -38,12 +40,14 @@ namespace
         { "lower-case document type", R"(<!doctype vorle><vorle/>)", false },
         { "declaration hidden behind a quoted comment opener",
           R"(<?xml version="1.0" x="<!--"?><!DOCTYPE v [<!ENTITY a "&a;">]><!-- --><v a="&a;"/>)", false },
-        { "declaration inside a comment", R"(<!-- <!ENTITY a "x"> --><vorle/>)", false },
-        { "character data section", R"(<vorle><![CDATA[text]]></vorle>)", false },
+        { "declaration inside a comment", R"(<!-- <!ENTITY a "x"> --><vorle/>)", true },
+        { "character data section", R"(<vorle><![CDATA[text]]></vorle>)", true },
         { "bare markup opener", R"(<vorle><!/></vorle>)", false },
         // JUCE's parser loops for ever on an instruction followed by text in an element.
         { "processing instruction before text", R"(<vorle><?pi data?>text</vorle>)", false },
         { "processing instruction after the root", R"(<vorle/><?pi?>)", false },
+        { "XML declaration after white space", " \r\n<?xml version=\"1.0\"?><vorle/>", true },
+        { "XML declaration naming another encoding", R"(<?xml version="1.0" encoding="ISO-8859-1"?><vorle/>)", true },
         { "second XML declaration", R"(<?xml version="1.0"?><vorle><?xml version="1.0"?></vorle>)", false },
         { "one level too deep", nested (SafeXml::maximumNesting + 1), false },
         { "deep unclosed nesting", juce::String::repeatedString ("<vorle>", 300000), false },
@@ -60,9 +64,6 @@ class SafeXmlDocuments : public ::testing::TestWithParam<DocumentCase> {};
 TEST_P (SafeXmlDocuments, AreParsedOnlyWhenSafe)
 {
     const auto& c = GetParam();
-
-    EXPECT_EQ (SafeXml::isSafe (c.text), c.accepted);
-
     const auto xml = SafeXml::parse (c.text);
 
     if (c.accepted)
@@ -84,27 +85,65 @@ TEST (SafeXmlFiles, AreReadOnlyWhenPresentSmallEnoughAndSafe)
 
     const auto good = folder.getChildFile ("good.xml");
     ASSERT_TRUE (good.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><vorle version="1.5.1"/>)"));
-    EXPECT_TRUE (SafeXml::isSafeFile (good));
     ASSERT_NE (SafeXml::parseFile (good), nullptr);
     EXPECT_TRUE (SafeXml::parseFile (good)->hasTagName ("vorle"));
 
     const auto bomb = folder.getChildFile ("bomb.xml");
     ASSERT_TRUE (bomb.replaceWithText (entityBomb));
-    EXPECT_FALSE (SafeXml::isSafeFile (bomb));
     EXPECT_EQ (SafeXml::parseFile (bomb), nullptr);
 
     // Checked by its size before a byte of it is read.
     const auto huge = folder.getChildFile ("huge.xml");
     ASSERT_TRUE (huge.replaceWithText ("<vorle/>"));
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) SafeXml::maximumSize + 1);
-    EXPECT_FALSE (SafeXml::isSafeFile (huge));
     EXPECT_EQ (SafeXml::parseFile (huge), nullptr);
 
     for (const auto& absent : { folder.getChildFile ("missing.xml"), folder })
-    {
-        EXPECT_FALSE (SafeXml::isSafeFile (absent));
         EXPECT_EQ (SafeXml::parseFile (absent), nullptr);
-    }
 
     folder.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+    // The families an XML grammar reads as well-formed; the others break a rule
+    // ('<' in an attribute value, a closing tag that closes nothing, a processing
+    // instruction or document type) and are refused at any depth.
+    bool isWellFormed (const HiddenNesting::Family& family)
+    {
+        const juce::StringArray wellFormed { "comment", "character data", "plain nesting" };
+        return wellFormed.contains (family.name);
+    }
+}
+
+TEST (SafeXmlHiddenNesting, EveryFamilyIsReadOnlyUpToTheLimitWhereverItHides)
+{
+    // Inside a root element: the deepest tree accepted, one level more, the depth
+    // that overflowed the stack, and as deep as the size limit allows.
+    const auto largest = (int) (SafeXml::maximumSize / 12);
+    const int depths[] = { SafeXml::maximumNesting - 1, SafeXml::maximumNesting, HiddenNesting::crashingDepth, largest };
+
+    for (const auto& family : HiddenNesting::families())
+    {
+        for (const auto depth : depths)
+        {
+            SCOPED_TRACE (juce::String (family.name) + ", " + juce::String (depth) + " deep");
+            const auto text = family.make ("vorle", depth);
+            ASSERT_LE ((juce::int64) text.getNumBytesAsUTF8(), SafeXml::maximumSize);
+
+            const auto xml = SafeXml::parse (text);
+
+            if (depth < SafeXml::maximumNesting && isWellFormed (family))
+            {
+                ASSERT_NE (xml, nullptr);
+                EXPECT_EQ (HiddenNesting::depthOf (*xml), SafeXml::maximumNesting);
+                EXPECT_TRUE (xml->isEquivalentTo (juce::parseXML (text).get(), false)) << "the tree JUCE's parser builds";
+            }
+            else
+            {
+                EXPECT_EQ (xml, nullptr);
+            }
+        }
+    }
 }

@@ -3,10 +3,12 @@
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
+#include "HiddenNesting.h"
 #include "TestEnvironment.h"
 
 using kestrune::PropertiesFileCheck;
 using kestrune::SettingsFile;
+using kestrune::test::HiddenNesting;
 
 namespace
 {
@@ -191,7 +193,7 @@ TEST_P (SettingsFileContents, AreCheckedBeforeThePropertiesFileReadsThem)
     EXPECT_EQ (settings.getAllProperties().size(), 0);
     settings.setValue ("theme", "Neon");
     EXPECT_TRUE (settings.saveIfNeeded());
-    EXPECT_TRUE (kestrune::SafeXml::isSafeFile (settingsFile)) << "what we write passes our own check";
+    EXPECT_TRUE (PropertiesFileCheck::isReadable (settingsFile)) << "what we write passes our own check";
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SettingsFileContents, ::testing::ValuesIn (settingsContents),
@@ -220,5 +222,96 @@ TEST (SettingsFileCheck, AnEarlierRefusedFileIsKeptToo)
     juce::String logLine;
     EXPECT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
     EXPECT_TRUE (logLine.isEmpty());
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+    // Each family as the whole file, and escaped as a value: JUCE's properties
+    // file hands every value to its own parser again whenever it saves.
+    std::vector<std::pair<juce::String, juce::String>> hiddenNestingSettings()
+    {
+        std::vector<std::pair<juce::String, juce::String>> documents;
+
+        for (const auto& family : HiddenNesting::families())
+        {
+            documents.emplace_back (family.name, family.make ("PROPERTIES", HiddenNesting::crashingDepth));
+            documents.emplace_back (juce::String ("escaped value, ") + family.name,
+                                    HiddenNesting::asEscapedValue ("theme", family.make ("b", HiddenNesting::crashingDepth)));
+        }
+
+        return documents;
+    }
+}
+
+TEST (SettingsFileCheck, FilesThatHideTheirNestingAreMovedAsideAtOpeningAndReloading)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto settingsFile = folder.getChildFile ("settings.settings");
+    const auto refused = folder.getChildFile ("settings.settings.refused");
+
+    for (const auto& [label, text] : hiddenNestingSettings())
+    {
+        SCOPED_TRACE (label);
+
+        for (const auto reloading : { false, true })
+        {
+            refused.deleteFile();
+            ASSERT_TRUE (settingsFile.replaceWithText (text));
+
+            juce::String logLine;
+            const auto readable = reloading ? PropertiesFileCheck::checkBeforeReloading (settingsFile, logLine)
+                                            : PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine) == settingsFile;
+
+            EXPECT_EQ (readable, ! reloading);
+            EXPECT_FALSE (settingsFile.exists());
+            EXPECT_EQ (refused.loadFileAsString(), text);
+            EXPECT_TRUE (logLine.contains ("Settings file refused")) << logLine;
+            EXPECT_TRUE (logLine.contains (refused.getFullPathName())) << logLine;
+
+            juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+            EXPECT_EQ (settings.getAllProperties().size(), 0);
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFileCheck, ValuesJuceReadsAsXmlWhenSavingAreChecked)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto settingsFile = folder.getChildFile ("settings.settings");
+
+    // JUCE saves a value that parses as XML as an element two levels down in the
+    // file, which must still open next time.
+    const auto deepestValue = kestrune::SafeXml::maximumNesting - 2;
+    const struct { const char* label; juce::String value; bool accepted; } values[] = {
+        { "text with markup inside", "a <b> c", true },
+        { "element at the deepest nesting a saved file keeps", HiddenNesting::nested (deepestValue), true },
+        { "element after white space and a comment", " <!-- x --><b/>", true },
+        { "element one level deeper", HiddenNesting::nested (deepestValue + 1), false },
+        { "element left open", " <b><b>", false },
+    };
+
+    for (const auto& c : values)
+    {
+        SCOPED_TRACE (c.label);
+        const auto text = HiddenNesting::asEscapedValue ("theme", c.value);
+        ASSERT_TRUE (settingsFile.replaceWithText (text));
+
+        juce::String logLine;
+        EXPECT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
+        EXPECT_EQ (logLine.isEmpty(), c.accepted) << logLine;
+
+        juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+        settings.setValue ("scale", 1.5);
+        EXPECT_TRUE (settings.saveIfNeeded());
+        EXPECT_TRUE (PropertiesFileCheck::isReadable (settingsFile));
+        settingsFile.getSiblingFile ("settings.settings.refused").deleteFile();
+    }
+
     folder.deleteRecursively();
 }

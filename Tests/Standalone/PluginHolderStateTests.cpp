@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HiddenNesting.h"
 #include "StandaloneTestSupport.h"
 #include "TestEnvironment.h"
 #include "kestrune_module/processor/KestruneProcessor.h"
@@ -196,6 +197,21 @@ INSTANTIATE_TEST_SUITE_P (Values, UnusableAudioSetup, ::testing::Values (
     CorruptStateCase { "another root", "<SOMETHING audioDeviceBufferSize=\"512\"/>" },
     CorruptStateCase { "nested without end", juce::String::repeatedString ("<a>", 200000) },
     CorruptStateCase { "not XML", "512" }));
+
+namespace
+{
+    std::vector<CorruptStateCase> hiddenNestingSetups()
+    {
+        std::vector<CorruptStateCase> cases;
+
+        for (const auto& family : HiddenNesting::families())
+            cases.push_back ({ family.name, family.make ("DEVICESETUP", HiddenNesting::crashingDepth) });
+
+        return cases;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HiddenNesting, UnusableAudioSetup, ::testing::ValuesIn (hiddenNestingSetups()));
 
 //==============================================================================
 TEST_F (HolderState, AStateFileBringsTheParametersBack)

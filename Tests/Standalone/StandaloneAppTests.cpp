@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HiddenNesting.h"
 #include "LogCapture.h"
 #include "StandaloneWindowSupport.h"
 #include "kestrune_module/standalone/KestruneStandaloneApp.h"
@@ -134,7 +135,7 @@ namespace
 {
     struct RefusedFileCase
     {
-        const char* description;
+        std::string description;
         std::function<void (const juce::File&)> write;
         friend std::ostream& operator<< (std::ostream& os, const RefusedFileCase& c) { return os << c.description; }
     };
@@ -178,6 +179,28 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFileOnScreen, ::testing::Valu
         out.writeString ("windowX");
         out.writeString ("10");
     } }));
+
+namespace
+{
+    // Each family as the whole settings file, and escaped as the device setup it keeps.
+    std::vector<RefusedFileCase> hiddenNestingCases()
+    {
+        std::vector<RefusedFileCase> cases;
+
+        for (const auto& family : HiddenNesting::families())
+        {
+            const auto whole = family.make ("PROPERTIES", HiddenNesting::crashingDepth);
+            const auto escaped = HiddenNesting::asEscapedValue ("audioSetup", family.make ("DEVICESETUP", HiddenNesting::crashingDepth));
+            cases.push_back ({ family.name, [whole] (const juce::File& f) { f.replaceWithText (whole); } });
+            cases.push_back ({ std::string ("escaped device setup, ") + family.name,
+                               [escaped] (const juce::File& f) { f.replaceWithText (escaped); } });
+        }
+
+        return cases;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HiddenNesting, UnreadableSettingsFileOnScreen, ::testing::ValuesIn (hiddenNestingCases()));
 
 TEST_F (StandaloneAppOnScreen, AReadableSettingsFileIsUsed)
 {
