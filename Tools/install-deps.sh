@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git patch
-    juce-modules-source libgtest-dev zlib1g-dev
+    juce-modules-source libgtest-dev zlib1g-dev libexpat1-dev
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev libgtk-3-dev
     fonts-dejavu-core libjack-jackd2-dev

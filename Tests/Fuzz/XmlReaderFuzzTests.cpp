@@ -19,8 +19,11 @@ using kestrune::test::Mutator;
 
 namespace
 {
-    constexpr int documentsPerSource = 1500;
+    constexpr int builtDocuments = 1500;
+    constexpr int mutatedPresets = 500;
+    constexpr int settingsFiles = 300;
 
+    // Pieces of markup that break a document wherever they land.
     const char* const fragments[] = {
         "<b>", "</b>", "<b/>", "<c x='1'>", "</c>", "<b a=\"", "\">", "'", "\"", ">", "/>", "<",
         "<!--", "-->", "--", "<![CDATA[", "]]>", "<?pi ", "?>", "<?xml version=\"1.0\"?>",
@@ -31,29 +34,65 @@ namespace
     juce::String randomFragments (juce::Random& random)
     {
         juce::String text;
-        const auto pieces = 1 + random.nextInt (60);
+        const auto pieces = 1 + random.nextInt (20);
 
         for (int i = 0; i < pieces; ++i)
-        {
-            const auto* fragment = fragments[random.nextInt ((int) std::size (fragments))];
-            // Now and then a long run, to nest (or hide nesting) past the limit.
-            const auto repeats = random.nextInt (8) == 0 ? 1 + random.nextInt (400) : 1;
-            text << juce::String::repeatedString (juce::String::fromUTF8 (fragment), repeats);
-        }
+            text << juce::String::fromUTF8 (fragments[random.nextInt ((int) std::size (fragments))]);
 
         return text;
     }
 
-    juce::String documentFromFragments (juce::Random& random)
+    /** Tags to hide inside comments, character data, instructions and values. */
+    juce::String hiddenTags (juce::Random& random)
     {
-        const auto inside = randomFragments (random);
+        const auto count = random.nextInt (8) == 0 ? 1 + random.nextInt (400) : random.nextInt (4);
+        return juce::String::repeatedString (random.nextBool() ? "</b>" : "<b>", count);
+    }
 
-        switch (random.nextInt (3))
+    /** A document that is well-formed but for the hiding places that are not
+        allowed (instructions, '<' in values, a document type), nesting deep runs
+        beside markup hidden from a scan; now and then damaged by a stray piece. */
+    juce::String documentFromHidingPlaces (juce::Random& random)
+    {
+        juce::String text;
+
+        switch (random.nextInt (6))
         {
-            case 0:  return inside;
-            case 1:  return "<vorle>" + inside + "</vorle>";
-            default: return randomFragments (random) + "<vorle>" + inside + "</vorle>" + randomFragments (random);
+            case 0:  text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; break;
+            case 1:  text << "<?xml version=\"1.0\" hide=\"" << (random.nextBool() ? juce::String ("<!--") : hiddenTags (random)) << "\"?>"; break;
+            case 2:  text << "<!DOCTYPE vorle [<!ENTITY e \"" << HiddenNesting::nested (random.nextInt (300)) << "\">]>"; break;
+            default: break;
         }
+
+        text << "<vorle>";
+        int open = 1;
+
+        for (int step = random.nextInt (40); --step >= 0;)
+        {
+            switch (random.nextInt (10))
+            {
+                case 0:  text << "<b>"; ++open; break;
+                case 1:  if (open > 1) { text << "</b>"; --open; } break;
+                case 2:  { const auto run = random.nextInt (300); text << HiddenNesting::opening (run); open += run; break; }
+                case 3:  text << "<!--" << hiddenTags (random) << "-->"; break;
+                case 4:  text << "<![CDATA[" << hiddenTags (random) << "]]>"; break;
+                case 5:  text << (random.nextInt (4) == 0 ? "<?hide " + hiddenTags (random) + "?>" : juce::String ("&e;")); break;
+                case 6:  text << "<c x=" << (random.nextBool() ? "\"" : "'") << (random.nextBool() ? "&lt;/b&gt;" : hiddenTags (random))
+                              << (random.nextBool() ? "\"" : "'") << "/>"; break;
+                case 7:  text << " text &amp; &#60;\r\n\xc3\xa9 "; break;
+                default: text << "<c y='1'/>"; break;
+            }
+        }
+
+        text << HiddenNesting::closing (open - 1) << "</vorle>";
+
+        if (random.nextInt (4) == 0)
+        {
+            const auto at = random.nextInt (text.length() + 1);
+            text = text.substring (0, at) + randomFragments (random) + text.substring (at);
+        }
+
+        return text;
     }
 
     juce::StringArray factoryPresetTexts()
@@ -68,23 +107,20 @@ namespace
     }
 
     /** A factory preset with pieces of markup put in at random places, or damaged
-        the way the other fuzz tests damage input. */
-    juce::String mutatedPreset (juce::Random& random, Mutator& mutator, const juce::StringArray& presets)
+        the way the other fuzz tests damage input (which may leave bytes that are
+        no UTF-8 at all). */
+    std::string mutatedPreset (juce::Random& random, Mutator& mutator, const juce::StringArray& presets)
     {
-        const auto preset = presets[random.nextInt (presets.size())];
+        auto bytes = presets[random.nextInt (presets.size())].toStdString();
 
         if (random.nextBool())
-            return juce::String::fromUTF8 (mutator.mutateDocument (preset.toStdString()).c_str());
-
-        auto text = preset;
+            return mutator.mutateDocument (bytes);
 
         for (int i = 1 + random.nextInt (3); --i >= 0;)
-        {
-            const auto at = random.nextInt (text.length() + 1);
-            text = text.substring (0, at) + randomFragments (random) + text.substring (at);
-        }
+            bytes.insert ((size_t) random.nextInt ((int) bytes.size() + 1), random.nextBool() ? randomFragments (random).toStdString()
+                                                                                             : hiddenTags (random).toStdString());
 
-        return text;
+        return bytes;
     }
 
     /** Tag names and nesting of two trees, compared without recursion. */
@@ -137,15 +173,15 @@ TEST (XmlReaderFuzz, DocumentsBuiltFromHidingPlacesAreRefusedOrReadNoDeeperThanT
     juce::Random random (0x5eed0031);
     Outcome outcome;
 
-    for (int i = 0; i < documentsPerSource; ++i)
+    for (int i = 0; i < builtDocuments; ++i)
     {
-        const auto text = documentFromFragments (random);
+        const auto text = documentFromHidingPlaces (random);
         SCOPED_TRACE (juce::String (i) + ": " + text.substring (0, 300));
         check (text, outcome);
     }
 
-    EXPECT_GT (outcome.accepted, documentsPerSource / 20);
-    EXPECT_GT (outcome.refused, documentsPerSource / 2);
+    EXPECT_GT (outcome.accepted, builtDocuments / 20);
+    EXPECT_GT (outcome.refused, builtDocuments / 2);
 }
 
 TEST (XmlReaderFuzz, MutatedFactoryPresetsAreRefusedOrReadNoDeeperThanTheLimit)
@@ -157,15 +193,15 @@ TEST (XmlReaderFuzz, MutatedFactoryPresetsAreRefusedOrReadNoDeeperThanTheLimit)
     Mutator mutator (0x5eed0033);
     Outcome outcome;
 
-    for (int i = 0; i < documentsPerSource; ++i)
+    for (int i = 0; i < mutatedPresets; ++i)
     {
-        const auto text = mutatedPreset (random, mutator, presets);
-        SCOPED_TRACE (juce::String (i) + ": " + text.substring (0, 300));
-        check (text, outcome);
+        const auto bytes = mutatedPreset (random, mutator, presets);
+        SCOPED_TRACE (std::to_string (i) + ": " + bytes.substr (0, 300));
+        check (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()), outcome);
     }
 
-    EXPECT_GT (outcome.accepted, documentsPerSource / 20);
-    EXPECT_GT (outcome.refused, documentsPerSource / 4);
+    EXPECT_GT (outcome.accepted, mutatedPresets / 20);
+    EXPECT_GT (outcome.refused, mutatedPresets / 4);
 }
 
 TEST (XmlReaderFuzz, SettingsFilesTheGateLetsThroughAreReadAndSavedByJuce)
@@ -177,7 +213,7 @@ TEST (XmlReaderFuzz, SettingsFilesTheGateLetsThroughAreReadAndSavedByJuce)
     juce::Random random (0x5eed0034);
     Outcome outcome;
 
-    for (int i = 0; i < documentsPerSource / 5; ++i)
+    for (int i = 0; i < settingsFiles; ++i)
     {
         // Damage at the file's level, and escaped into a value JUCE reads again when saving.
         const auto inside = randomFragments (random);

@@ -23,6 +23,18 @@ namespace
         return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
     }
 
+    juce::String withAttributes (int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<vorle";
+
+        for (int i = 0; i < count; ++i)
+            text << " a" << i << "=\"" << i << "\"";
+
+        text << "/>";
+        return text.toUTF8();
+    }
+
     // A self-referencing entity: JUCE's parser expands it until the stack runs out.
     const juce::String entityBomb { R"(<!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"/>)" };
 
@@ -50,6 +62,10 @@ namespace
         { "XML declaration naming another encoding", R"(<?xml version="1.0" encoding="ISO-8859-1"?><vorle/>)", true },
         { "second XML declaration", R"(<?xml version="1.0"?><vorle><?xml version="1.0"?></vorle>)", false },
         { "one level too deep", nested (SafeXml::maximumNesting + 1), false },
+        { "attributes up to the limit", withAttributes (SafeXml::maximumAttributes), true },
+        { "one attribute too many", withAttributes (SafeXml::maximumAttributes + 1), false },
+        { "megabytes of attributes", withAttributes (500000), false },
+        { "a hundred thousand children", "<vorle>" + juce::String::repeatedString ("<b/>x", 100000) + "</vorle>", true },
         { "deep unclosed nesting", juce::String::repeatedString ("<vorle>", 300000), false },
         { "empty", {}, false },
         { "only white space", " \r\n", false },

@@ -14,6 +14,27 @@ namespace
         juce::String whatHappened;
     };
 
+    // What JUCE's properties file keeps for a VALUE element.
+    juce::String valueAsJuceReadsIt (const juce::XmlElement& value)
+    {
+        if (const auto* element = value.getFirstChildElement())
+            return element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+        return value.getStringAttribute ("val");
+    }
+
+    // JUCE's properties file hands every value to its own parser whenever it
+    // saves, which reads an element when the value starts with one after white
+    // space, and writes what it read two levels down in the file (inside
+    // PROPERTIES and VALUE), where the next opening must still accept it.
+    bool isSafeValue (const juce::String& value)
+    {
+        auto start = value.getCharPointer();
+        start.incrementToEndOfWhitespace();
+
+        return *start != '<' || SafeXml::parse (value, SafeXml::maximumNesting - 2) != nullptr;
+    }
+
     Refusal setAsideIfRefused (const juce::File& file)
     {
         if (PropertiesFileCheck::isReadable (file))
@@ -39,7 +60,15 @@ bool PropertiesFileCheck::isReadable (const juce::File& file)
         return true;
 
     const auto xml = SafeXml::parseFile (file);
-    return xml != nullptr && xml->hasTagName ("PROPERTIES");
+
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return false;
+
+    for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (! isSafeValue (valueAsJuceReadsIt (*value)))
+            return false;
+
+    return true;
 }
 
 juce::File PropertiesFileCheck::checkBeforeOpening (const juce::File& file, juce::String& logLine)

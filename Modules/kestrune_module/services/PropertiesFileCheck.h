@@ -28,7 +28,8 @@ struct PropertiesFileCheck
     static bool checkBeforeReloading (const juce::File& file, juce::String& logLine);
 
     /** True when the file is missing, or is an XML properties document that
-        SafeXml accepts. */
+        SafeXml accepts and none of whose values JUCE would hand to its own
+        parser, when it saves them, unless SafeXml accepts them too. */
     static bool isReadable (const juce::File& file);
 };
 

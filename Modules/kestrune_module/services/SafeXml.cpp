@@ -1,125 +1,166 @@
 #include "SafeXml.h"
 
+#include <expat.h>
+
 namespace kestrune
 {
 
 namespace
 {
-    // Counts element nesting without parsing. Comments and CDATA sections are not
-    // skipped, so a '<' inside them may count too: that only ever errs towards
-    // refusing something absurd.
-    bool nestsDeeperThan (const juce::String& text, int limit)
+    /** Builds JUCE's element tree from Expat's events, on a stack of its own, so
+        that the document's nesting never becomes nesting of calls. Text is
+        gathered as JUCE's parser gathers it: runs of character data and
+        references between two tags make one text element (a comment does not
+        split them), runs of white space only are dropped, and a character data
+        section is a text element of its own. */
+    class TreeBuilder
     {
-        int depth = 0;
+    public:
+        explicit TreeBuilder (int depthLimitToUse) : depthLimit (depthLimitToUse) {}
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        std::unique_ptr<juce::XmlElement> build (const char* utf8, size_t numBytes)
         {
-            if (p.getAndAdvance() != '<')
-                continue;
+            std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> expat (XML_ParserCreate ("UTF-8"), XML_ParserFree);
 
-            const auto next = *p;
+            if (expat == nullptr)
+                return {};
 
-            if (next == '/')
-            {
-                --depth;
-                continue;
-            }
+            parser = expat.get();
+            XML_SetUserData (parser, this);
+            XML_SetElementHandler (parser, startElement, endElement);
+            XML_SetCharacterDataHandler (parser, characterData);
+            XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+            XML_SetProcessingInstructionHandler (parser, refuseInstruction);
+            XML_SetStartDoctypeDeclHandler (parser, refuseDocumentType);
 
-            if (next == '!' || next == '?')
-                continue;
+            if (XML_Parse (parser, utf8, (int) numBytes, XML_TRUE) != XML_STATUS_OK || refused || ! open.empty())
+                return {};
 
-            if (++depth > limit)
-                return true;
-
-            juce::juce_wchar quote = 0, previous = 0;
-
-            while (! p.isEmpty())
-            {
-                const auto c = p.getAndAdvance();
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    break;
-                }
-
-                previous = c;
-            }
+            return std::move (root);
         }
 
-        return false;
-    }
+    private:
+        static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
-    // Every "<!" must open a comment, and the only "<?" is the XML declaration at
-    // the start. A document type definition lets JUCE's parser expand entities
-    // without limit, and a processing instruction followed by text inside an
-    // element sends it round in circles for ever. Comments are not skipped, so
-    // nothing can hide markup from this scan in a place the parser reads
-    // differently (a quoted "<!--" in the XML declaration, say); a comment that
-    // itself holds such markup is refused as well, which costs nothing.
-    bool holdsMarkupNeverWritten (const juce::String& text)
-    {
-        auto documentStart = text.getCharPointer();
-        documentStart.incrementToEndOfWhitespace();
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        // Expat may still deliver an event or two after being stopped.
+        void refuse()
         {
-            const auto markupStart = p;
-
-            if (p.getAndAdvance() != '<')
-                continue;
-
-            if (*p == '!' && (p[1] != '-' || p[2] != '-'))
-                return true;
-
-            if (*p == '?' && markupStart != documentStart)
-                return true;
+            refused = true;
+            XML_StopParser (parser, XML_FALSE);
         }
 
-        return false;
-    }
+        static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& builder = from (userData);
 
-    bool startsLikeADocument (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        p.incrementToEndOfWhitespace();
-        return *p == '<';
-    }
+            if (builder.refused)
+                return;
+
+            if ((int) builder.open.size() >= builder.depthLimit)
+                return builder.refuse();
+
+            builder.addText (false);
+            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            int count = 0;
+
+            for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
+            {
+                if (++count > SafeXml::maximumAttributes)
+                    return builder.refuse();
+
+                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attribute[0])), juce::String::fromUTF8 (attribute[1]));
+            }
+
+            builder.open.push_back ({ std::move (element), {} });
+        }
+
+        static void XMLCALL endElement (void* userData, const XML_Char*)
+        {
+            auto& builder = from (userData);
+
+            if (builder.refused)
+                return;
+
+            builder.addText (false);
+            auto closed = std::move (builder.open.back());
+            builder.open.pop_back();
+
+            // Prepending in reverse keeps the document's order at a constant cost
+            // per child; appending walks the whole list of children each time.
+            for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+                closed.element->prependChildElement (child->release());
+
+            if (builder.open.empty())
+                builder.root = std::move (closed.element);
+            else
+                builder.open.back().children.push_back (std::move (closed.element));
+        }
+
+        static void XMLCALL characterData (void* userData, const XML_Char* text, int length)
+        {
+            from (userData).pendingText.append (text, (size_t) length);
+        }
+
+        static void XMLCALL startCdata (void* userData)
+        {
+            from (userData).addText (false);
+        }
+
+        static void XMLCALL endCdata (void* userData)
+        {
+            from (userData).addText (true);
+        }
+
+        static void XMLCALL refuseInstruction (void* userData, const XML_Char*, const XML_Char*)
+        {
+            from (userData).refuse();
+        }
+
+        static void XMLCALL refuseDocumentType (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+        {
+            from (userData).refuse();
+        }
+
+        void addText (bool evenWhenOnlyWhiteSpace)
+        {
+            if (refused || (pendingText.empty() && ! evenWhenOnlyWhiteSpace))
+                return;
+
+            auto text = juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size());
+            pendingText.clear();
+
+            if (! open.empty() && (evenWhenOnlyWhiteSpace || text.containsNonWhitespaceChars()))
+                open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (text)));
+        }
+
+        /** An element whose end tag is still to come, with the children read so far. */
+        struct OpenElement
+        {
+            std::unique_ptr<juce::XmlElement> element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+        };
+
+        const int depthLimit;
+        XML_Parser parser = nullptr;
+        std::unique_ptr<juce::XmlElement> root;
+        std::vector<OpenElement> open;
+        std::string pendingText;
+        bool refused = false;
+    };
 }
 
-bool SafeXml::isSafe (const juce::String& text)
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, int depthLimit)
 {
-    return (juce::int64) text.getNumBytesAsUTF8() <= maximumSize
-        && startsLikeADocument (text)
-        && ! holdsMarkupNeverWritten (text)
-        && ! nestsDeeperThan (text, maximumNesting);
-}
+    // JUCE's parser skips white space before the XML declaration; Expat would not.
+    auto start = text.getCharPointer();
+    start.incrementToEndOfWhitespace();
+    const auto* utf8 = start.getAddress();
+    const auto numBytes = std::strlen (utf8);
 
-bool SafeXml::isSafeFile (const juce::File& file)
-{
-    if (! file.existsAsFile() || file.getSize() > maximumSize)
-        return false;
-
-    return isSafe (file.loadFileAsString());
-}
-
-std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text)
-{
-    if (! isSafe (text))
+    if ((juce::int64) numBytes > maximumSize)
         return {};
 
-    return juce::parseXML (text);
+    return TreeBuilder (depthLimit).build (utf8, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file)

@@ -117,8 +117,7 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableInput, const juc
     {
         savedState = SafeXml::parse (settingsFile->getValue ("audioSetup"));
 
-        // The parser accepts a cut-off text as far as it goes; a setup the device
-        // manager wrote always names its device type.
+        // A setup the device manager wrote always names its device type.
         if (savedState != nullptr && ! savedState->hasAttribute ("deviceType"))
             savedState.reset();
 
