@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <random>
+
 namespace kestrune
 {
 
@@ -20,18 +22,18 @@ namespace
 
         std::unique_ptr<juce::XmlElement> build (const char* utf8, size_t numBytes)
         {
-            std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> expat (XML_ParserCreate ("UTF-8"), XML_ParserFree);
+            parser = parserOfThisThread();
 
-            if (expat == nullptr)
+            if (parser == nullptr || XML_ParserReset (parser, "UTF-8") == XML_FALSE)
                 return {};
 
-            parser = expat.get();
             XML_SetUserData (parser, this);
             XML_SetElementHandler (parser, startElement, endElement);
             XML_SetCharacterDataHandler (parser, characterData);
             XML_SetCdataSectionHandler (parser, startCdata, endCdata);
             XML_SetProcessingInstructionHandler (parser, refuseInstruction);
             XML_SetStartDoctypeDeclHandler (parser, refuseDocumentType);
+            XML_SetHashSalt (parser, saltOfThisThread());
 
             if (XML_Parse (parser, utf8, (int) numBytes, XML_TRUE) != XML_STATUS_OK || refused || ! open.empty())
                 return {};
@@ -40,6 +42,32 @@ namespace
         }
 
     private:
+        // Making a parser costs more than reading a preset with it: each thread
+        // keeps one and resets it for every document.
+        static XML_Parser parserOfThisThread()
+        {
+            struct Owned
+            {
+                ~Owned() { XML_ParserFree (parser); }
+                XML_Parser parser = XML_ParserCreate ("UTF-8");
+            };
+
+            thread_local Owned owned;
+            return owned.parser;
+        }
+
+        // Expat would draw a fresh secret salt for its hash tables from the system
+        // for every document; one per thread guards them as well.
+        static unsigned long saltOfThisThread()
+        {
+            thread_local const auto salt = (unsigned long) std::random_device() ();
+            return salt;
+        }
+
+        // Names go straight into JUCE's pool of identifiers, without a string on the way.
+        static juce::String::CharPointerType charactersOf (const XML_Char* text) { return juce::String::CharPointerType (text); }
+        static juce::String::CharPointerType endOf (const XML_Char* text)        { return charactersOf (text + std::strlen (text)); }
+
         static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
         // Expat may still deliver an event or two after being stopped.
@@ -60,7 +88,7 @@ namespace
                 return builder.refuse();
 
             builder.addText (false);
-            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            auto element = std::make_unique<juce::XmlElement> (charactersOf (name), endOf (name));
             int count = 0;
 
             for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
@@ -68,10 +96,11 @@ namespace
                 if (++count > SafeXml::maximumAttributes)
                     return builder.refuse();
 
-                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attribute[0])), juce::String::fromUTF8 (attribute[1]));
+                element->setAttribute (juce::Identifier (charactersOf (attribute[0]), endOf (attribute[0])),
+                                       juce::String::fromUTF8 (attribute[1]));
             }
 
-            builder.open.push_back ({ std::move (element), {} });
+            builder.open.push_back ({ std::move (element), builder.children.size() });
         }
 
         static void XMLCALL endElement (void* userData, const XML_Char*)
@@ -87,13 +116,16 @@ namespace
 
             // Prepending in reverse keeps the document's order at a constant cost
             // per child; appending walks the whole list of children each time.
-            for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
-                closed.element->prependChildElement (child->release());
+            while (builder.children.size() > closed.firstChild)
+            {
+                closed.element->prependChildElement (builder.children.back().release());
+                builder.children.pop_back();
+            }
 
             if (builder.open.empty())
                 builder.root = std::move (closed.element);
             else
-                builder.open.back().children.push_back (std::move (closed.element));
+                builder.children.push_back (std::move (closed.element));
         }
 
         static void XMLCALL characterData (void* userData, const XML_Char* text, int length)
@@ -126,24 +158,34 @@ namespace
             if (refused || (pendingText.empty() && ! evenWhenOnlyWhiteSpace))
                 return;
 
+            // The line breaks and indents between elements are by far the most
+            // text there is: dropped without making a string of them.
+            if (! evenWhenOnlyWhiteSpace && pendingText.find_first_not_of (" \t\r\n") == std::string::npos)
+            {
+                pendingText.clear();
+                return;
+            }
+
             auto text = juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size());
             pendingText.clear();
 
             if (! open.empty() && (evenWhenOnlyWhiteSpace || text.containsNonWhitespaceChars()))
-                open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (text)));
+                children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (text)));
         }
 
-        /** An element whose end tag is still to come, with the children read so far. */
+        /** An element whose end tag is still to come; its children read so far
+            are the ones from firstChild on in children. */
         struct OpenElement
         {
             std::unique_ptr<juce::XmlElement> element;
-            std::vector<std::unique_ptr<juce::XmlElement>> children;
+            size_t firstChild;
         };
 
         const int depthLimit;
         XML_Parser parser = nullptr;
         std::unique_ptr<juce::XmlElement> root;
         std::vector<OpenElement> open;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
         std::string pendingText;
         bool refused = false;
     };
