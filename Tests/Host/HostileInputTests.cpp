@@ -70,6 +70,25 @@ namespace
             ASSERT_TRUE (kestrune::test::getTestHome().createDirectory());
         }
 
+        /** The user's preset folder holding one readable preset, "Mine". */
+        static juce::File readablePresetFolder()
+        {
+            const auto presets = productFolder().getChildFile ("Presets");
+            EXPECT_TRUE (presets.createDirectory());
+            EXPECT_TRUE (presets.getChildFile ("Mine.vpre").replaceWithText (R"(<vorle version="1.5.1"><PARAM id="slope" value="20"/></vorle>)"));
+            return presets;
+        }
+
+        void expectOnlyTheReadablePresetIsListed (juce::AudioPluginInstance& plugin)
+        {
+            // The initial patch and "Mine"; LV2 lists what its bundle was built with.
+            if (GetParam() != Format::vst3)
+                return;
+
+            ASSERT_EQ (plugin.getNumPrograms(), 2);
+            EXPECT_EQ (plugin.getProgramName (1), "Mine");
+        }
+
         std::unique_ptr<juce::AudioPluginInstance> load()
         {
             juce::String error;
@@ -126,9 +145,7 @@ TEST_P (HostileInput, StateThatHidesItsNestingChangesNothing)
 
 TEST_P (HostileInput, PresetFilesThatHideTheirNestingAreSkippedAndKept)
 {
-    const auto presets = productFolder().getChildFile ("Presets");
-    ASSERT_TRUE (presets.createDirectory());
-    ASSERT_TRUE (presets.getChildFile ("Mine.vpre").replaceWithText (R"(<vorle version="1.5.1"><PARAM id="slope" value="20"/></vorle>)"));
+    const auto presets = readablePresetFolder();
     std::map<juce::String, juce::String> written;
 
     for (const auto& family : HiddenNesting::families())
@@ -140,13 +157,7 @@ TEST_P (HostileInput, PresetFilesThatHideTheirNestingAreSkippedAndKept)
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-
-    if (GetParam() == Format::vst3)
-    {
-        ASSERT_EQ (plugin->getNumPrograms(), 2);
-        EXPECT_EQ (plugin->getProgramName (1), "Mine");
-    }
-
+    expectOnlyTheReadablePresetIsListed (*plugin);
     expectItStillProcesses (*plugin);
     plugin.reset();
 
@@ -228,22 +239,13 @@ TEST_P (HostileInput, AHostileSettingsFileIsMovedAsideAtLoading)
 
 TEST_P (HostileInput, AHostilePresetFileInTheUserFolderIsSkipped)
 {
-    const auto presets = productFolder().getChildFile ("Presets");
-    ASSERT_TRUE (presets.createDirectory());
+    const auto presets = readablePresetFolder();
     ASSERT_TRUE (presets.getChildFile ("Shared.vpre").replaceWithText (entityBomb));
     ASSERT_TRUE (presets.getChildFile ("Hangs.vpre").replaceWithText (R"(<vorle version="1.5.1"><?pi?>text</vorle>)"));
-    ASSERT_TRUE (presets.getChildFile ("Mine.vpre").replaceWithText (R"(<vorle version="1.5.1"><PARAM id="slope" value="20"/></vorle>)"));
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-
-    if (GetParam() == Format::vst3)
-    {
-        // The initial patch and the one readable preset; LV2 lists what its bundle was built with.
-        ASSERT_EQ (plugin->getNumPrograms(), 2);
-        EXPECT_EQ (plugin->getProgramName (1), "Mine");
-    }
-
+    expectOnlyTheReadablePresetIsListed (*plugin);
     expectItStillProcesses (*plugin);
 }
 
