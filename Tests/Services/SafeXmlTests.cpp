@@ -64,8 +64,6 @@ namespace
         { "one level too deep", nested (SafeXml::maximumNesting + 1), false },
         { "attributes up to the limit", withAttributes (SafeXml::maximumAttributes), true },
         { "one attribute too many", withAttributes (SafeXml::maximumAttributes + 1), false },
-        { "megabytes of attributes", withAttributes (500000), false },
-        { "a hundred thousand children", "<vorle>" + juce::String::repeatedString ("<b/>x", 100000) + "</vorle>", true },
         { "deep unclosed nesting", juce::String::repeatedString ("<vorle>", 300000), false },
         { "empty", {}, false },
         { "only white space", " \r\n", false },
@@ -118,6 +116,16 @@ TEST (SafeXmlFiles, AreReadOnlyWhenPresentSmallEnoughAndSafe)
         EXPECT_EQ (SafeXml::parseFile (absent), nullptr);
 
     folder.deleteRecursively();
+}
+
+// Built when the test runs, not in every test process of the table.
+TEST (SafeXmlWideDocuments, AreReadInTimeOrRefused)
+{
+    EXPECT_EQ (SafeXml::parse (withAttributes (500000)), nullptr) << "megabytes of attributes";
+
+    const auto children = SafeXml::parse ("<vorle>" + juce::String::repeatedString ("<b/>x", 100000) + "</vorle>");
+    ASSERT_NE (children, nullptr);
+    EXPECT_EQ (children->getNumChildElements(), 200000);
 }
 
 //==============================================================================
