@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "LogCapture.h"
+#include "NetworkConditions.h"
 #include "kestrune_module/editor/BoundedTextRequest.h"
 
 using namespace kestrune;
@@ -9,67 +10,6 @@ using namespace editortest;
 
 namespace
 {
-    /** The test's own version service: a Python script on 127.0.0.1 that serves a
-        canned answer, counts requests and can stall. It is killed when the test
-        ends, and stops by itself should the test die first. */
-    class VersionServer
-    {
-    public:
-        VersionServer()
-        {
-            control = getTestHome().getChildFile ("version-service").getNonexistentChildFile ("run", {}, false);
-            control.createDirectory();
-            serve ("[]");
-
-            const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/version_server.py");
-            started = process.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(),
-                                                         control.getFullPathName() }, 0);
-
-            const auto portFile = control.getChildFile ("port");
-
-            for (int i = 0; started && i < 500 && ! portFile.existsAsFile(); ++i)
-                juce::Thread::sleep (10);
-
-            port = portFile.loadFileAsString().getIntValue();
-        }
-
-        ~VersionServer()
-        {
-            process.kill();
-        }
-
-        bool isRunning() const { return started && port > 0; }
-
-        juce::String getAddress() const { return "http://127.0.0.1:" + juce::String (port); }
-
-        void serve (const juce::String& body, int status = 200, bool stall = false, bool trickle = false, bool cut = false)
-        {
-            auto* settings = new juce::DynamicObject();
-            settings->setProperty ("body", body);
-            settings->setProperty ("status", status);
-            settings->setProperty ("stall", stall);
-            settings->setProperty ("trickle", trickle);
-            settings->setProperty ("cut", cut);
-            control.getChildFile ("answer.json").replaceWithText (juce::JSON::toString (juce::var (settings)));
-        }
-
-        juce::StringArray getRequests() const
-        {
-            juce::StringArray lines;
-            lines.addLines (control.getChildFile ("requests.log").loadFileAsString().trimEnd());
-            lines.removeEmptyStrings();
-            return lines;
-        }
-
-        int getPort() const { return port; }
-
-    private:
-        juce::File control;
-        juce::ChildProcess process;
-        bool started = false;
-        int port = 0;
-    };
-
     struct ChangeCounter : juce::ChangeListener
     {
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -411,25 +351,34 @@ namespace
     }
 
     /** One editor kept open across its check's deadline, then another closed 400 ms
-        into its check, with the longest stall of the message loop all along. */
-    UpdateCheckFigures followUpdateChecks (EditorTest& test)
+        after its check reached the network (requestsSeen counts what arrived), with
+        the longest stall of the message loop all along. */
+    UpdateCheckFigures followUpdateChecks (EditorTest& test, const std::function<int()>& requestsSeen)
     {
         ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", (juce::String (shortStartMs) + "," + juce::String (shortDeadlineMs)).toRawUTF8(), 1);
         UpdateCheckFigures figures;
 
+        // Opening an editor is no stall the check causes: each probe starts after it.
+        test.open();
+
         {
             StallProbe probe;
-            test.open();
             deliverMessages (shortStartMs + shortDeadlineMs + 500);
             figures.updateOffered = test.editor->topBar.updateButton.isEnabled();
             figures.closingMs = timeToClose (test);
+            figures.longestStallMs = probe.longestMs;
+        }
 
-            test.open();
-            deliverMessages (shortStartMs + 400);
+        test.open();
+
+        {
+            StallProbe probe;
+            runMessageLoopUntil ([&requestsSeen] { return requestsSeen() >= 2; }, 5000);
+            deliverMessages (400);
             figures.closingMs = juce::jmax (figures.closingMs, timeToClose (test));
             figures.checkersLeftRunning = countThreadsNamed ("updatechecker");
             deliverMessages (300);
-            figures.longestStallMs = probe.longestMs;
+            figures.longestStallMs = juce::jmax (figures.longestStallMs, probe.longestMs);
         }
 
         ::unsetenv ("KESTRUNE_UPDATE_CHECK_TIMES");
@@ -463,7 +412,7 @@ TEST_P (UpdateCheckOverABadNetwork, NeitherFreezesNorHoldsTheEditor)
     const auto& c = GetParam();
     server.serve (c.body, 200, c.stall, c.trickle, c.cut);
 
-    expectWithinBounds (c.name, followUpdateChecks (*this));
+    expectWithinBounds (c.name, followUpdateChecks (*this, [this] { return server.getRequests().size(); }));
     EXPECT_EQ (server.getRequests().size(), 2);
 }
 
@@ -485,30 +434,24 @@ TEST_F (UpdateCheckTest, ASilentNameServerNeitherFreezesNorHoldsTheEditor)
 
     if (asked.isEmpty())
     {
-        juce::ChildProcess probe;
-
-        if (! probe.start ("/usr/bin/unshare -mn /bin/true") || ! probe.waitForProcessToFinish (10000) || probe.getExitCode() != 0)
+        if (! canMakeNetworkNamespaces())
             GTEST_SKIP() << "NOT RUN: no private network namespace can be made here (unshare -mn needs root)";
 
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/silent_name_server.sh");
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        juce::ChildProcess inside;
-        ASSERT_TRUE (inside.start (juce::StringArray { "/usr/bin/unshare", "-mn", "/bin/sh", script.getFullPathName(),
-                                                       self.getFullPathName(),
-                                                       "--gtest_filter=UpdateCheckTest.ASilentNameServerNeitherFreezesNorHoldsTheEditor" }));
-        const auto output = inside.readAllProcessOutput();
-        ASSERT_TRUE (inside.waitForProcessToFinish (60000)) << output;
+        auto command = silentNameServerPrefix();
+        command.addArray ({ self.getFullPathName(), "--gtest_filter=UpdateCheckTest.ASilentNameServerNeitherFreezesNorHoldsTheEditor" });
+        const auto [status, output] = runToEnd (command);
         std::cout << output;
 
-        if (inside.getExitCode() == 77)
+        if (status == namespaceUnavailable)
             GTEST_SKIP() << "NOT RUN: the silent name server could not be set up: " << output;
 
-        EXPECT_EQ (inside.getExitCode(), 0u) << output;
+        EXPECT_EQ (status, 0) << output;
         return;
     }
 
-    ::setenv ("KESTRUNE_VERSION_SERVICE", "http://versions.test:8080", 1);
-    const auto figures = followUpdateChecks (*this);
+    ::setenv ("KESTRUNE_VERSION_SERVICE", silentlyResolvedService, 1);
+    const auto figures = followUpdateChecks (*this, [&asked] { return juce::File (asked).existsAsFile() ? 2 : 0; });
     expectWithinBounds ("SilentNameServer", figures);
 
     // The lookup was under way and still was when the editor had closed.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestEnvironment.h"
+#include "NetworkConditions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,33 +19,15 @@ namespace
         return juce::File ("/proc/self/maps").loadFileAsString().contains (name);
     }
 
-    juce::String startSilentVersionService (juce::ChildProcess& server, const juce::File& control)
-    {
-        control.deleteRecursively();
-        control.createDirectory();
-        control.getChildFile ("answer.json").replaceWithText ("{\"stall\": true}");
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/version_server.py");
-
-        if (! server.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(), control.getFullPathName() }, 0))
-            return {};
-
-        const auto portFile = control.getChildFile ("port");
-
-        for (int i = 0; i < 500 && ! portFile.existsAsFile(); ++i)
-            juce::Thread::sleep (10);
-
-        return "http://127.0.0.1:" + portFile.loadFileAsString().trim();
-    }
-
     /** In the child process: the LV2 plug-in with its editor on screen, its check
         under way, then the editor, the instance and the library gone. */
     void unloadWhileTheCheckHangs (const juce::String& condition)
     {
         const auto inNamespace = condition == "SilentNameServer";
-        juce::ChildProcess server;
-        const auto control = kestrune::test::getTestHome().getChildFile ("version-service");
-        const auto service = inNamespace ? juce::String ("http://versions.test:8080") : startSilentVersionService (server, control);
-        ASSERT_TRUE (service.isNotEmpty());
+        kestrune::test::VersionServer server;
+        ASSERT_TRUE (server.isRunning());
+        server.serve ({}, 200, true);
+        const auto service = inNamespace ? juce::String (kestrune::test::silentlyResolvedService) : server.getAddress();
         ::setenv ("KESTRUNE_VERSION_SERVICE", service.toRawUTF8(), 1);
         ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", "100,30000", 1);
 
@@ -65,14 +47,14 @@ namespace
         editor->addToDesktop (0);
         editor->setVisible (true);
 
-        const auto requests = inNamespace ? juce::File (juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SILENT_NAME_SERVER", {}))
-                                          : control.getChildFile ("requests.log");
+        const juce::File asked (juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SILENT_NAME_SERVER", {}));
+        const auto reached = [&] { return inNamespace ? asked.existsAsFile() : ! server.getRequests().isEmpty(); };
         const auto end = juce::Time::getMillisecondCounter() + 5000;
 
-        while (! requests.existsAsFile() && juce::Time::getMillisecondCounter() < end)
+        while (! reached() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-        ASSERT_TRUE (requests.existsAsFile()) << "the editor's check never reached the server";
+        ASSERT_TRUE (reached()) << "the editor's check never reached the server";
 
         const auto before = juce::Time::getMillisecondCounterHiRes();
         editor.reset();
@@ -110,32 +92,24 @@ TEST_P (HostedUpdateCheckOnScreen, UnloadingThePluginWhileItsCheckHangsNeitherWa
 
     if (condition == "SilentNameServer")
     {
-        juce::ChildProcess probe;
-
-        if (! probe.start ("/usr/bin/unshare -mn /bin/true") || ! probe.waitForProcessToFinish (10000) || probe.getExitCode() != 0)
+        if (! kestrune::test::canMakeNetworkNamespaces())
             GTEST_SKIP() << "NOT RUN: no private network namespace can be made here (unshare -mn needs root)";
 
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/silent_name_server.sh");
-        command.addArray ({ "/usr/bin/unshare", "-mn", "/bin/sh", script.getFullPathName() });
+        command = kestrune::test::silentNameServerPrefix();
     }
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     command.addArray ({ self.getFullPathName(), "--gtest_filter=Conditions/HostedUpdateCheckOnScreen.*/" + condition });
 
     ::setenv ("KESTRUNE_UNLOAD_CHILD", condition.toRawUTF8(), 1);
-    juce::ChildProcess process;
-    const auto started = process.start (command);
+    const auto [status, output] = kestrune::test::runToEnd (command);
     ::unsetenv ("KESTRUNE_UNLOAD_CHILD");
-    ASSERT_TRUE (started);
-
-    const auto output = process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (60000)) << output;
     std::cout << output;
 
-    if (process.getExitCode() == 77)
+    if (status == kestrune::test::namespaceUnavailable)
         GTEST_SKIP() << "NOT RUN: the silent name server could not be set up: " << output;
 
-    EXPECT_EQ (process.getExitCode(), 0u) << output;
+    EXPECT_EQ (status, 0) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "NetworkConditions.h"
 #include "StandaloneWindowSupport.h"
 
 #include <csignal>
@@ -101,26 +102,6 @@ namespace
     // room for a loaded two-core machine.
     constexpr double quitBoundMs = 5 * 1000.0;
 
-    /** The editor tests' version service, answering nothing. */
-    juce::String startSilentVersionService (juce::ChildProcess& server)
-    {
-        const auto control = applicationSettingsFile().getSiblingFile ("version-service");
-        control.deleteRecursively();
-        control.createDirectory();
-        control.getChildFile ("answer.json").replaceWithText ("{\"stall\": true}");
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/version_server.py");
-
-        if (! server.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(), control.getFullPathName() }, 0))
-            return {};
-
-        const auto portFile = control.getChildFile ("port");
-
-        for (int i = 0; i < 500 && ! portFile.existsAsFile(); ++i)
-            juce::Thread::sleep (10);
-
-        return "http://127.0.0.1:" + portFile.loadFileAsString().trim();
-    }
-
     // The application runs as a child of the name-server script.
     pid_t findApplicationUnder (pid_t parent)
     {
@@ -143,12 +124,6 @@ namespace
 
         return -1;
     }
-
-    bool canMakeNetworkNamespaces()
-    {
-        juce::ChildProcess probe;
-        return probe.start ("/usr/bin/unshare -mn /bin/true") && probe.waitForProcessToFinish (10000) && probe.getExitCode() == 0;
-    }
 }
 
 class StandaloneQuitOnScreen : public ::testing::TestWithParam<const char*> {};
@@ -161,18 +136,19 @@ TEST_P (StandaloneQuitOnScreen, QuitsAtOnceOnInterruptWhileTheUpdateCheckHangs)
     if (inNamespace && ! canMakeNetworkNamespaces())
         GTEST_SKIP() << "NOT RUN: no private network namespace can be made here (unshare -mn needs root)";
 
-    juce::ChildProcess server;
-    const auto service = inNamespace ? juce::String ("http://versions.test:8080") : startSilentVersionService (server);
-    ASSERT_TRUE (service.isNotEmpty());
+    VersionServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.serve ({}, 200, true);
+    const auto service = inNamespace ? juce::String (silentlyResolvedService) : server.getAddress();
 
     const auto previousTimes = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_UPDATE_CHECK_TIMES", {});
     ::setenv ("KESTRUNE_VERSION_SERVICE", service.toRawUTF8(), 1);
     ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", "200,30000", 1);
 
     const auto log = applicationSettingsFile().getSiblingFile ("quit.log");
-    const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/silent_name_server.sh");
-    const auto launched = inNamespace ? spawn ({ "/usr/bin/unshare", "-mn", "/bin/sh", script.getFullPathName(), VORLE_STANDALONE_APP }, log)
-                                      : spawn ({ VORLE_STANDALONE_APP }, log);
+    auto command = inNamespace ? silentNameServerPrefix() : juce::StringArray();
+    command.add (VORLE_STANDALONE_APP);
+    const auto launched = spawn (command, log);
     ::unsetenv ("KESTRUNE_VERSION_SERVICE");
     ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", previousTimes.toRawUTF8(), 1);
     ASSERT_GT (launched, 0);
