@@ -123,6 +123,9 @@ TEST (VersionServiceAddress, IsTheMakersHttpsServiceUnlessALocalTestServerIsName
         { "http://127.0.0.1:99999", TopBar::versionServiceAddress },
         { "http://127.0.0.1:", TopBar::versionServiceAddress },
         { "http://localhost:8123", TopBar::versionServiceAddress },
+        { "http://versions.test:8123", "http://versions.test:8123/api/versions" },
+        { "http://versions.test.evil.example:80", TopBar::versionServiceAddress },
+        { "http://other.test:8123", TopBar::versionServiceAddress },
         { "http://10.0.0.1:8123", TopBar::versionServiceAddress },
         { "", TopBar::versionServiceAddress },
     };
