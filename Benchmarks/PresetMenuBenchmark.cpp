@@ -12,7 +12,7 @@
 
 namespace
 {
-    constexpr int repetitions = 5;
+    constexpr int repetitions = 9;
 
     using Clock = std::chrono::steady_clock;
 
