@@ -3,6 +3,10 @@
 #include "kestrune_module/Binary/ResourceIndex.h"
 #include "kestrune_module/services/ToastManager.h"
 
+#include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace kestrune;
 using namespace kestrune::test;
 using namespace editortest;
@@ -335,4 +339,72 @@ TEST (UserManual, ItsSourceSetsIntoAPdfWithGroff)
     EXPECT_TRUE (pdf.toString().startsWith ("%PDF"));
     EXPECT_GT (pdf.getSize(), 10000u);
     EXPECT_EQ (setter.getExitCode(), 0u);
+}
+
+//==============================================================================
+namespace
+{
+    /** Counts how often files are opened, through the kernel's own notifications,
+        so a test sees every read of the preset folder. Closes are watched too: the
+        kernel merges two identical events in a row into one. */
+    class FileOpenCounter
+    {
+    public:
+        explicit FileOpenCounter (const juce::Array<juce::File>& files) : descriptor (::inotify_init1 (IN_NONBLOCK))
+        {
+            for (const auto& file : files)
+                watches[::inotify_add_watch (descriptor, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE_NOWRITE)]
+                    = file.getFileName();
+        }
+
+        ~FileOpenCounter() { ::close (descriptor); }
+
+        /** Opens per file name since the last call. */
+        std::map<juce::String, int> take()
+        {
+            std::map<juce::String, int> opens;
+            alignas (inotify_event) char buffer[4096];
+
+            for (ssize_t length; (length = ::read (descriptor, buffer, sizeof (buffer))) > 0;)
+            {
+                for (auto* p = buffer; p < buffer + length; p += sizeof (inotify_event) + reinterpret_cast<inotify_event*> (p)->len)
+                {
+                    const auto* event = reinterpret_cast<inotify_event*> (p);
+
+                    if ((event->mask & IN_OPEN) != 0)
+                        ++opens[watches[event->wd]];
+                }
+            }
+
+            return opens;
+        }
+
+    private:
+        const int descriptor;
+        std::map<int, juce::String> watches;
+    };
+}
+
+// The folders are read again at every user action, so changes on disk show at
+// once, but only once for all that the action refreshes; the chosen preset is
+// read once more, to load it.
+TEST_F (EditorTest, EachUserActionReadsThePresetFolderOnce)
+{
+    for (const auto* name : { "A", "B", "C" })
+        writePreset (userFolder().getChildFile (juce::String (name) + ".vpre"), 1.0f);
+
+    processor = std::make_unique<VorleAudioProcessor>();
+    FileOpenCounter opened ({ userFolder().getChildFile ("A.vpre"), userFolder().getChildFile ("C.vpre") });
+
+    auto& bar = open().topBar;
+    deliverMessages();
+    EXPECT_EQ (opened.take(), (std::map<juce::String, int> { { "A.vpre", 1 }, { "C.vpre", 1 } })) << "opening the editor";
+
+    bar.presetBox.setSelectedId (processor->presetManager.getPresetByName ("A").index + 1, juce::sendNotificationSync);
+    deliverMessages();
+    EXPECT_EQ (opened.take(), (std::map<juce::String, int> { { "A.vpre", 2 }, { "C.vpre", 1 } })) << "choosing A";
+
+    press (bar.nextButton);
+    deliverMessages();
+    EXPECT_EQ (opened.take(), (std::map<juce::String, int> { { "A.vpre", 1 }, { "C.vpre", 1 } })) << "stepping to B";
 }

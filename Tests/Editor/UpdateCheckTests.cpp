@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "LogCapture.h"
+#include "NetworkConditions.h"
 #include "kestrune_module/editor/BoundedTextRequest.h"
 
 using namespace kestrune;
@@ -9,66 +10,6 @@ using namespace editortest;
 
 namespace
 {
-    /** The test's own version service: a Python script on 127.0.0.1 that serves a
-        canned answer, counts requests and can stall. It is killed when the test
-        ends, and stops by itself should the test die first. */
-    class VersionServer
-    {
-    public:
-        VersionServer()
-        {
-            control = getTestHome().getChildFile ("version-service").getNonexistentChildFile ("run", {}, false);
-            control.createDirectory();
-            serve ("[]");
-
-            const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/version_server.py");
-            started = process.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(),
-                                                         control.getFullPathName() }, 0);
-
-            const auto portFile = control.getChildFile ("port");
-
-            for (int i = 0; started && i < 500 && ! portFile.existsAsFile(); ++i)
-                juce::Thread::sleep (10);
-
-            port = portFile.loadFileAsString().getIntValue();
-        }
-
-        ~VersionServer()
-        {
-            process.kill();
-        }
-
-        bool isRunning() const { return started && port > 0; }
-
-        juce::String getAddress() const { return "http://127.0.0.1:" + juce::String (port); }
-
-        void serve (const juce::String& body, int status = 200, bool stall = false, bool trickle = false)
-        {
-            auto* settings = new juce::DynamicObject();
-            settings->setProperty ("body", body);
-            settings->setProperty ("status", status);
-            settings->setProperty ("stall", stall);
-            settings->setProperty ("trickle", trickle);
-            control.getChildFile ("answer.json").replaceWithText (juce::JSON::toString (juce::var (settings)));
-        }
-
-        juce::StringArray getRequests() const
-        {
-            juce::StringArray lines;
-            lines.addLines (control.getChildFile ("requests.log").loadFileAsString().trimEnd());
-            lines.removeEmptyStrings();
-            return lines;
-        }
-
-        int getPort() const { return port; }
-
-    private:
-        juce::File control;
-        juce::ChildProcess process;
-        bool started = false;
-        int port = 0;
-    };
-
     struct ChangeCounter : juce::ChangeListener
     {
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -150,12 +91,15 @@ INSTANTIATE_TEST_SUITE_P (Table, VersionAnswers, ::testing::Values (
     AnswerCase { "NameInOtherCase", "[" + entry ("vorle", "9.0.0") + "]", false },
     AnswerCase { "EntriesThatAreNoObjects", "[1, \"Vorle\", null, [], " + entry ("Vorle", "1.6.0") + "]", true },
     AnswerCase { "NumberVersion", "[{\"name\": \"Vorle\", \"version\": 2}]", true },
+    AnswerCase { "SingleQuotedTexts", "[{\"name\": 'Vorle', \"version\": '1.6.0'}]", true },
+    AnswerCase { "OtherPropertiesAndATrailingComma", "[{\"id\": 3, \"name\": \"Vorle\", \"version\": \"1.6.0\",},]", true },
     AnswerCase { "NoVersionProperty", "[{\"name\": \"Vorle\"}]", false },
     AnswerCase { "NotAnArray", entry ("Vorle", "1.6.0"), false },
     AnswerCase { "Malformed", "[{\"name\": \"Vorle\", \"version\": ", false },
     AnswerCase { "Empty", "", false },
     AnswerCase { "ErrorPage", "<html><body>502 Bad Gateway</body></html>", false },
     AnswerCase { "DeeplyNested", juce::String::repeatedString ("[", 200000), false },
+    AnswerCase { "DeepBehindASingleQuote", "['\"'," + juce::String::repeatedString ("[", 60000), false },
     AnswerCase { "NestedInsideAStringIsFine", "[{\"name\": \"Vorle\", \"version\": \"1.6.0\", \"x\": \""
                                               + juce::String::repeatedString ("[", 5000) + "\"}]", true }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
@@ -179,6 +123,9 @@ TEST (VersionServiceAddress, IsTheMakersHttpsServiceUnlessALocalTestServerIsName
         { "http://127.0.0.1:99999", TopBar::versionServiceAddress },
         { "http://127.0.0.1:", TopBar::versionServiceAddress },
         { "http://localhost:8123", TopBar::versionServiceAddress },
+        { "http://versions.test:8123", "http://versions.test:8123/api/versions" },
+        { "http://versions.test.evil.example:80", TopBar::versionServiceAddress },
+        { "http://other.test:8123", TopBar::versionServiceAddress },
         { "http://10.0.0.1:8123", TopBar::versionServiceAddress },
         { "", TopBar::versionServiceAddress },
     };
@@ -345,4 +292,172 @@ TEST_F (UpdateCheckTest, TheCheckRunsOnceAboutFiveSecondsAfterOpeningAndNotForAC
     ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.topBar.updateButton.isEnabled(); }, 3000));
     deliverMessages (700);
     EXPECT_EQ (server.getRequests().size(), 1);
+}
+
+//==============================================================================
+// Broken networks and hostile answers, as a user meets them: the editor stays
+// responsive while the check waits, across its deadline, and closes at once.
+namespace
+{
+    /** Notes the longest time the message loop went without running a 5 ms timer. */
+    struct StallProbe : juce::Timer
+    {
+        StallProbe() { startTimer (5); }
+        ~StallProbe() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            if (last > 0.0)
+                longestMs = juce::jmax (longestMs, now - last);
+
+            last = now;
+        }
+
+        double last = 0.0;
+        double longestMs = 0.0;
+    };
+
+    int countThreadsNamed (const juce::String& name)
+    {
+        int count = 0;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+                ++count;
+
+        return count;
+    }
+
+    constexpr int shortStartMs = 200;
+    constexpr int shortDeadlineMs = 1500;
+
+    // A user's figures are 200 ms to close and 100 ms of stall at most; the checks
+    // leave five times that, for a loaded two-core machine.
+    constexpr double closingBoundMs = 5 * 200.0;
+    constexpr double stallBoundMs = 5 * 100.0;
+
+    struct UpdateCheckFigures
+    {
+        double closingMs = 0.0;
+        double longestStallMs = 0.0;
+        bool updateOffered = false;
+        int checkersLeftRunning = 0;
+    };
+
+    double timeToClose (EditorTest& test)
+    {
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        test.editor.reset();
+        return juce::Time::getMillisecondCounterHiRes() - before;
+    }
+
+    /** One editor kept open across its check's deadline, then another closed 400 ms
+        after its check reached the network (requestsSeen counts what arrived), with
+        the longest stall of the message loop all along. */
+    UpdateCheckFigures followUpdateChecks (EditorTest& test, const std::function<int()>& requestsSeen)
+    {
+        ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", (juce::String (shortStartMs) + "," + juce::String (shortDeadlineMs)).toRawUTF8(), 1);
+        UpdateCheckFigures figures;
+
+        // Opening an editor is no stall the check causes: each probe starts after it.
+        test.open();
+
+        {
+            StallProbe probe;
+            deliverMessages (shortStartMs + shortDeadlineMs + 500);
+            figures.updateOffered = test.editor->topBar.updateButton.isEnabled();
+            figures.closingMs = timeToClose (test);
+            figures.longestStallMs = probe.longestMs;
+        }
+
+        test.open();
+
+        {
+            StallProbe probe;
+            runMessageLoopUntil ([&requestsSeen] { return requestsSeen() >= 2; }, 5000);
+            deliverMessages (400);
+            figures.closingMs = juce::jmax (figures.closingMs, timeToClose (test));
+            figures.checkersLeftRunning = countThreadsNamed ("updatechecker");
+            deliverMessages (300);
+            figures.longestStallMs = juce::jmax (figures.longestStallMs, probe.longestMs);
+        }
+
+        ::unsetenv ("KESTRUNE_UPDATE_CHECK_TIMES");
+        return figures;
+    }
+
+    void expectWithinBounds (const char* condition, const UpdateCheckFigures& figures)
+    {
+        std::cout << "[ figures  ] " << condition << ": closing " << juce::String (figures.closingMs, 1)
+                  << " ms, longest message-loop stall " << juce::String (figures.longestStallMs, 1) << " ms" << std::endl;
+
+        EXPECT_LT (figures.closingMs, closingBoundMs) << condition;
+        EXPECT_LT (figures.longestStallMs, stallBoundMs) << condition;
+        EXPECT_FALSE (figures.updateOffered) << condition;
+    }
+}
+
+struct NetworkCase
+{
+    const char* name;
+    juce::String body;
+    bool stall;
+    bool trickle;
+    bool cut;
+};
+
+struct UpdateCheckOverABadNetwork : UpdateCheckTest, ::testing::WithParamInterface<NetworkCase> {};
+
+TEST_P (UpdateCheckOverABadNetwork, NeitherFreezesNorHoldsTheEditor)
+{
+    const auto& c = GetParam();
+    server.serve (c.body, 200, c.stall, c.trickle, c.cut);
+
+    expectWithinBounds (c.name, followUpdateChecks (*this, [this] { return server.getRequests().size(); }));
+    EXPECT_EQ (server.getRequests().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Conditions, UpdateCheckOverABadNetwork, ::testing::Values (
+    NetworkCase { "SilentServer", "[" + entry ("Vorle", "9.0.0") + "]", true, false, false },
+    NetworkCase { "TricklingServer", {}, false, true, false },
+    NetworkCase { "ServerClosingMidAnswer", "[" + entry ("Vorle", "9.0.0") + "," + entry ("Vorle", "9.0.0") + "]",
+                  false, false, true },
+    NetworkCase { "DeepBehindASingleQuote", "['\"'," + juce::String::repeatedString ("[", 60000), false, false, false },
+    NetworkCase { "DeepBehindAnEscapedQuote", "[\"\\\"\"," + juce::String::repeatedString ("{\"a\":", 12000), false, false, false },
+    NetworkCase { "DeeplyNested", juce::String::repeatedString ("[", 65000), false, false, false }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// The lookup of the service's name hangs: a private network namespace whose only
+// name server never answers. This test runs itself again inside one.
+TEST_F (UpdateCheckTest, ASilentNameServerNeitherFreezesNorHoldsTheEditor)
+{
+    const auto asked = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SILENT_NAME_SERVER", {});
+
+    if (asked.isEmpty())
+    {
+        if (! canMakeNetworkNamespaces())
+            GTEST_SKIP() << "NOT RUN: no private network namespace can be made here (unshare -mn needs root)";
+
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        auto command = silentNameServerPrefix();
+        command.addArray ({ self.getFullPathName(), "--gtest_filter=UpdateCheckTest.ASilentNameServerNeitherFreezesNorHoldsTheEditor" });
+        const auto [status, output] = runToEnd (command);
+        std::cout << output;
+
+        if (status == namespaceUnavailable)
+            GTEST_SKIP() << "NOT RUN: the silent name server could not be set up: " << output;
+
+        EXPECT_EQ (status, 0) << output;
+        return;
+    }
+
+    ::setenv ("KESTRUNE_VERSION_SERVICE", silentlyResolvedService, 1);
+    const auto figures = followUpdateChecks (*this, [&asked] { return juce::File (asked).existsAsFile() ? 2 : 0; });
+    expectWithinBounds ("SilentNameServer", figures);
+
+    // The lookup was under way and still was when the editor had closed.
+    EXPECT_TRUE (juce::File (asked).existsAsFile());
+    EXPECT_GE (figures.checkersLeftRunning, 1);
 }

@@ -18,22 +18,6 @@ juce::String BoundedTextRequest::get (const juce::URL& url)
     juce::WebInputStream stream (url, false);
     stream.withConnectionTimeout (limits.connectionTimeoutMs);
 
-    {
-        const juce::ScopedLock sl (streamLock);
-
-        if (cancelled)
-            return {};
-
-        activeStream = &stream;
-    }
-
-    // Declared after the stream, so cancel can no longer reach it once it goes.
-    const juce::ScopeGuard forget { [this]
-    {
-        const juce::ScopedLock sl (streamLock);
-        activeStream = nullptr;
-    } };
-
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limits.totalTimeMs;
 
     if (! stream.connect (nullptr))
@@ -59,16 +43,6 @@ juce::String BoundedTextRequest::get (const juce::URL& url)
     }
 
     return cancelled ? juce::String() : answer.toUTF8();
-}
-
-void BoundedTextRequest::cancel()
-{
-    cancelled = true;
-
-    const juce::ScopedLock sl (streamLock);
-
-    if (activeStream != nullptr)
-        activeStream->cancel();
 }
 
 } // namespace kestrune

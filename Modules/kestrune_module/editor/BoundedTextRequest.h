@@ -7,10 +7,12 @@
 namespace kestrune
 {
 
-/** One GET of a small text answer that cannot hang its caller: connecting is
-    bounded, the whole request has a time limit, the answer a size limit, and
-    another thread can cancel it at any moment. JUCE's own stream (curl on
-    Linux) does the work, so https is checked as usual. */
+/** One GET of a small text answer that cannot hang its caller for long:
+    connecting is bounded, the whole request has a time limit, the answer a size
+    limit, and another thread can cancel it at any moment without waiting. JUCE's
+    own stream (curl on Linux) does the work, so https is checked as usual. Only
+    the name lookup is beyond these bounds: curl waits for getaddrinfo when the
+    request ends, whoever ends it. */
 class BoundedTextRequest
 {
 public:
@@ -29,17 +31,14 @@ public:
         HTTP status is not looked at. */
     juce::String get (const juce::URL& url);
 
-    /** Any thread: ends a request under way within about a second, and makes
-        every later get return at once. */
-    void cancel();
+    /** Any thread, returning at once: a request under way gives up at its next
+        read, and every later get returns at once. Ending curl's own work from
+        here would wait for the network inside curl. */
+    void cancel() noexcept { cancelled = true; }
 
 private:
     const Limits limits;
     std::atomic<bool> cancelled { false };
-
-    // The stream under way, for cancel: set and cleared under the lock.
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (BoundedTextRequest)
 };

@@ -1,5 +1,6 @@
 #include "TopBar.h"
 
+#include "BoundedJsonReader.h"
 #include "DesktopOpener.h"
 #include "KestruneEditor.h"
 #include "kestrune_module/Binary/ResourceIndex.h"
@@ -26,63 +27,35 @@ namespace
         menu.addItem (preset.index + 1, preset.name, true, false);
     }
 
-    // JUCE's JSON parser recurses once per level: a hostile answer must not reach it
-    // nested deeper than any real answer is.
+    // Deeper than any real answer nests, shallow enough for any thread's stack.
     constexpr int maximumAnswerNesting = 32;
 
-    bool nestsTooDeeply (const juce::String& json)
+    // A test server on this machine; the name under the reserved .test domain only
+    // ever resolves inside a test's own network namespace.
+    bool isLocalTestAddress (const juce::String& address)
     {
-        int depth = 0;
-        bool inString = false;
-        bool escaped = false;
-
-        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        for (const juce::String prefix : { "http://127.0.0.1:", "http://versions.test:" })
         {
-            const auto c = *p;
+            if (! address.startsWith (prefix))
+                continue;
 
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maximumAnswerNesting)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
-            }
+            const auto port = address.substring (prefix.length());
+            const auto number = port.getIntValue();
+            return port.length() <= 5 && port.containsOnly ("0123456789") && number > 0 && number < 65536;
         }
 
         return false;
     }
 
-    bool isLocalTestAddress (const juce::String& address)
+    juce::String getTestService()
     {
-        const juce::String prefix ("http://127.0.0.1:");
-
-        if (! address.startsWith (prefix))
-            return false;
-
-        const auto port = address.substring (prefix.length());
-        const auto number = port.getIntValue();
-        return port.length() <= 5 && port.containsOnly ("0123456789") && number > 0 && number < 65536;
+        const auto testServer = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
+        return isLocalTestAddress (testServer) ? testServer : juce::String();
     }
 }
 
 TopBar::TopBar (KestruneEditor& editor)
-    : juce::Thread ("updatechecker"),
-      kestruneProcessor (editor.kestruneProcessor),
+    : kestruneProcessor (editor.kestruneProcessor),
       valueTreeState (editor.valueTreeState),
       toastManager (editor.toastManager),
       savePresetModal (&editor.savePresetModal),
@@ -95,7 +68,10 @@ TopBar::TopBar (KestruneEditor& editor)
 
     addAndMakeVisible (presetBox);
     presetBox.setText ("Initial Patch", juce::dontSendNotification);
-    updatePresetMenu();
+
+    // One scan serves the whole construction: the menu now and the controls below.
+    const auto presetList = kestruneProcessor.presetManager.getPresetList (true);
+    updatePresetMenu (presetList);
     presetBox.setSelectedId (1, juce::dontSendNotification);
     presetBox.addListener (this);
     presetBox.setWantsKeyboardFocus (false);
@@ -120,7 +96,7 @@ TopBar::TopBar (KestruneEditor& editor)
 
     savePresetModal->addChangeListener (this);
     kestruneProcessor.presetManager.addChangeListener (this);
-    refreshPresetControls();
+    refreshPresetControls (presetList);
     addChangeListener (this);
 
     setWantsKeyboardFocus (false);
@@ -128,7 +104,7 @@ TopBar::TopBar (KestruneEditor& editor)
     nameLabel.setText (JucePlugin_Name, juce::dontSendNotification);
     nameLabel.setFont (juce::Font (16.0f));
 
-    startTimer (updateCheckDelayMs);
+    startTimer (updateCheckTimes.startDelayMs);
 
     for (auto* component : std::initializer_list<juce::Component*> { &nextButton, &previousButton, &presetBox, &saveButton,
                                                                      &settingsButton, &manualButton, &bypassButton,
@@ -140,7 +116,11 @@ TopBar::~TopBar()
 {
     savePresetModal->removeChangeListener (this);
     kestruneProcessor.presetManager.removeChangeListener (this);
-    stopUpdateCheck();
+    stopTimer();
+
+    if (updateCheck != nullptr)
+        updateCheck->letGo();
+
     setLookAndFeel (nullptr);
     dropShadows.clear();
     bypassAttachment.reset();
@@ -249,14 +229,14 @@ void TopBar::buttonClicked (juce::Button* button)
     }
     else if (button == &nextButton)
     {
-        presets.loadPreset (presets.getCurrentPresetIndex() + 1);
+        loadPresetAndRefresh (presets.getCurrentPresetIndex() + 1);
     }
     else if (button == &previousButton)
     {
-        presets.loadPreset (presets.getCurrentPresetIndex() - 1);
+        loadPresetAndRefresh (presets.getCurrentPresetIndex() - 1);
     }
 
-    if (button == &saveButton || button == &nextButton || button == &previousButton)
+    if (button == &saveButton)
         refreshPresetControls();
 
     if (button == &settingsButton)
@@ -276,13 +256,22 @@ void TopBar::buttonClicked (juce::Button* button)
 
 void TopBar::comboBoxChanged (juce::ComboBox*)
 {
-    kestruneProcessor.presetManager.loadPreset (presetBox.getSelectedId() - 1);
+    loadPresetAndRefresh (presetBox.getSelectedId() - 1);
+}
+
+void TopBar::loadPresetAndRefresh (int index)
+{
+    auto& presets = kestruneProcessor.presetManager;
+    const auto loaded = presets.loadPreset (index);
     refreshPresetControls();
+    refreshedForOwnLoad = loaded;
 }
 
 void TopBar::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == savePresetModal || source == &kestruneProcessor.presetManager)
+    if (source == &kestruneProcessor.presetManager && std::exchange (refreshedForOwnLoad, false))
+        refreshPresetControls (kestruneProcessor.presetManager.getPresetList (false));
+    else if (source == savePresetModal || source == &kestruneProcessor.presetManager)
         refreshPresetControls();
 
     if (source == this)
@@ -292,21 +281,29 @@ void TopBar::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 void TopBar::refreshPresetControls()
 {
+    refreshPresetControls (kestruneProcessor.presetManager.getPresetList (true));
+}
+
+void TopBar::refreshPresetControls (const PresetList& list)
+{
     auto& presets = kestruneProcessor.presetManager;
 
     previousButton.setEnabled (presets.getCurrentPresetIndex() != 0);
-    const auto list = presets.getPresetList (true);
     nextButton.setEnabled (presets.getCurrentPresetIndex() < list.numPresets - 1);
-    updatePresetMenu();
+    updatePresetMenu (list);
     presetBox.setSelectedId (presets.getCurrentPresetIndex() + 1, juce::dontSendNotification);
 }
 
 void TopBar::updatePresetMenu()
 {
+    updatePresetMenu (kestruneProcessor.presetManager.getPresetList (true));
+}
+
+void TopBar::updatePresetMenu (PresetList list)
+{
     auto* root = presetBox.getRootMenu();
     root->clear();
 
-    auto list = kestruneProcessor.presetManager.getPresetList (true);
     PresetNameComparator byName;
     list.factoryPresets.sort (byName);
     list.userPresets.sort (byName);
@@ -381,48 +378,30 @@ void TopBar::timerCallback()
 {
     stopTimer();
 
-    if (updateCheckStarted)
+    if (updateCheck == nullptr)
     {
-        // Time is up for a request still waiting for its first byte.
-        versionRequest.cancel();
+        updateCheck = UpdateCheck::start (*this, getVersionServiceUrl(),
+                                          { connectionTimeoutMs, requestTimeLimitMs, maximumAnswerBytes });
+        startTimer (updateCheckTimes.deadlineMs);
         return;
     }
 
-    updateCheckStarted = true;
-    startThread();
-    startTimer (requestTimeLimitMs + connectionTimeoutMs);
-}
-
-void TopBar::run()
-{
-    checkForUpdates();
-}
-
-void TopBar::checkForUpdates()
-{
-    if (answerOffersUpdate (versionRequest.get (getVersionServiceUrl())))
-        updateAvailable = true;
-
-    if (! threadShouldExit())
+    // Time is up: the answer, if it still comes, is no longer heard.
+    if (updateCheck->letGo())
         sendChangeMessage();
 }
 
-void TopBar::stopUpdateCheck()
+void TopBar::updateCheckFinished (bool updateOffered)
 {
-    // A request is cancelled rather than abandoned: the thread always ends by
-    // itself, within about a second, and is never killed inside the network code.
-    stopTimer();
-    signalThreadShouldExit();
-    versionRequest.cancel();
-    waitForThreadToExit (-1);
+    if (updateOffered)
+        updateAvailable = true;
+
+    sendChangeMessage();
 }
 
 bool TopBar::answerOffersUpdate (const juce::String& answer)
 {
-    if (nestsTooDeeply (answer))
-        return false;
-
-    const auto parsed = juce::JSON::parse (answer);
+    const auto parsed = BoundedJsonReader::parse (answer, maximumAnswerNesting);
 
     if (! parsed.isArray())
         return false;
@@ -446,12 +425,20 @@ bool TopBar::answerOffersUpdate (const juce::String& answer)
 
 juce::URL TopBar::getVersionServiceUrl()
 {
-    const auto testServer = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
+    const auto testServer = getTestService();
+    return juce::URL (testServer.isNotEmpty() ? testServer + "/api/versions" : juce::String (versionServiceAddress));
+}
 
-    if (isLocalTestAddress (testServer))
-        return juce::URL (testServer + "/api/versions");
+TopBar::UpdateCheckTimes TopBar::getUpdateCheckTimes()
+{
+    const UpdateCheckTimes product { updateCheckDelayMs, requestTimeLimitMs + connectionTimeoutMs };
+    const auto setting = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_UPDATE_CHECK_TIMES", {});
+    const auto times = juce::StringArray::fromTokens (setting, ",", {});
 
-    return juce::URL (versionServiceAddress);
+    if (getTestService().isEmpty() || times.size() != 2 || ! setting.containsOnly ("0123456789,"))
+        return product;
+
+    return { juce::jmax (1, times[0].getIntValue()), juce::jmax (1, times[1].getIntValue()) };
 }
 
 } // namespace kestrune

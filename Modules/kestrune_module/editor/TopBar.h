@@ -2,7 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "BoundedTextRequest.h"
+#include "UpdateCheck.h"
+#include "kestrune_module/presets/PresetList.h"
 #include "kestrune_module/widgets/DrawableButton.h"
 #include "kestrune_module/widgets/DropShadowList.h"
 #include "widgets/panels/Panel.h"
@@ -23,12 +24,13 @@ class ToastManager;
     buttons, and the bypass button. It follows the preset manager, opens the
     editor's two windows, opens the manual and the product page with the
     desktop, and once per bar asks the maker's version service, on its own
-    "updatechecker" thread, whether a newer version exists. */
+    "updatechecker" thread, whether a newer version exists. Neither closing the
+    bar nor the check's deadline waits for that thread. */
 class TopBar : public juce::Component,
                public juce::Button::Listener,
                public juce::ComboBox::Listener,
                public juce::ChangeListener,
-               public juce::Thread,
+               private UpdateCheck::Client,
                public juce::ChangeBroadcaster,
                public juce::Timer
 {
@@ -41,20 +43,17 @@ public:
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void run() override;
+    /** Starts the update check the first time, gives up on it the second. */
     void timerCallback() override;
 
-    /** Enables the step buttons for the current preset and rebuilds the menu. */
+    /** Enables the step buttons for the current preset and rebuilds the menu,
+        from the preset folders as they are on disk now. */
     void refreshPresetControls();
 
-    /** Rebuilds the preset menu: the initial patch, the factory presets without
-        category, one sub-menu per factory category, then "User". Item ids are
-        preset index + 1. */
+    /** Rebuilds the preset menu from the preset folders as they are on disk now:
+        the initial patch, the factory presets without category, one sub-menu per
+        factory category, then "User". Item ids are preset index + 1. */
     void updatePresetMenu();
-
-    /** Asks the version service and sends a change message whatever the outcome
-        (unless the bar is closing). Runs on the "updatechecker" thread. */
-    void checkForUpdates();
 
     /** True when the service's answer, a JSON array of objects with "name" and
         "version", lists this product with a version that differs from the running
@@ -67,6 +66,19 @@ public:
     /** The service to ask: the maker's, unless KESTRUNE_VERSION_SERVICE names a test
         server on this machine, exactly "http://127.0.0.1:<port>". */
     static juce::URL getVersionServiceUrl();
+
+    /** When the check starts after the bar is built, and when the bar gives up
+        on it after it started. */
+    struct UpdateCheckTimes
+    {
+        int startDelayMs;
+        int deadlineMs;
+    };
+
+    /** Five seconds and the request's own limits, unless a test server is named
+        and KESTRUNE_UPDATE_CHECK_TIMES gives "<start delay ms>,<deadline ms>", so
+        that tests of slow networks take seconds. */
+    static UpdateCheckTimes getUpdateCheckTimes();
 
     // Bounds of the one request, so that no server can hold the bar or its host.
     static constexpr int connectionTimeoutMs = 3000;
@@ -106,8 +118,11 @@ public:
     bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }
 
 private:
+    void refreshPresetControls (const PresetList& list);
+    void updatePresetMenu (PresetList list);
+    void loadPresetAndRefresh (int index);
     void openManual();
-    void stopUpdateCheck();
+    void updateCheckFinished (bool updateOffered) override;
 
     KestruneProcessor& kestruneProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
@@ -118,8 +133,11 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     // Written on the "updatechecker" thread, read on the message thread.
     std::atomic<bool> updateAvailable { false };
-    BoundedTextRequest versionRequest { { connectionTimeoutMs, requestTimeLimitMs, maximumAnswerBytes } };
-    bool updateCheckStarted = false;
+    const UpdateCheckTimes updateCheckTimes = getUpdateCheckTimes();
+    // A load from the bar has refreshed the controls from a fresh scan already;
+    // the preset manager's change message for that load then reuses the scan.
+    bool refreshedForOwnLoad = false;
+    std::shared_ptr<UpdateCheck> updateCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

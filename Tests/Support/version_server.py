@@ -5,9 +5,10 @@ Usage: version_server.py CONTROL_FOLDER
 
 Listens on 127.0.0.1 (a free port, written to CONTROL_FOLDER/port once it
 listens) and, for every request, reads CONTROL_FOLDER/answer.json:
-    {"status": 200, "body": "...", "stall": false, "trickle": false}
+    {"status": 200, "body": "...", "stall": false, "trickle": false, "cut": false}
 With "stall" it accepts the request and never answers; with "trickle" it sends
-the headers, then the body a few bytes at a time, without end. Every connection adds a
+the headers, then the body a few bytes at a time, without end; with "cut" it
+announces the whole body, sends its first half and closes the connection. Every connection adds a
 line to CONTROL_FOLDER/requests.log: the request line ("GET /api/versions
 HTTP/1.1"), or "TLS" when the client opened with a TLS handshake.
 
@@ -78,6 +79,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
+
+        if wanted.get("cut"):
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            time.sleep(0.3)
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
+
         self.wfile.write(body)
 
     def log_message(self, *args):
