@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BoundedTextRequest.h"
+#include "DesktopOpening.h"
 #include "kestrune_module/widgets/DrawableButton.h"
 #include "kestrune_module/widgets/DropShadowList.h"
 #include "widgets/panels/Panel.h"
@@ -120,6 +121,7 @@ private:
     std::atomic<bool> updateAvailable { false };
     BoundedTextRequest versionRequest { { connectionTimeoutMs, requestTimeLimitMs, maximumAnswerBytes } };
     bool updateCheckStarted = false;
+    std::unique_ptr<DesktopOpening> manualOpening;   // the last click's, until its answer
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };
