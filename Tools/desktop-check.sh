@@ -128,7 +128,7 @@ jalv_window () {
     local id
     id=$(xwininfo -root -tree | awk '/"Vorle": \("jalv.gtk3"/ { print $1; exit }')
     [ -n "$id" ] || return 1
-    xwininfo -size -id "$id" | awk '/^  Width:/ { w = $NF } /^  Height:/ { h = $NF }
+    xwininfo -stats -size -id "$id" | awk '/^  Width:/ { w = $NF } /^  Height:/ { h = $NF }
                                     /minimum size:/ { mw = $(NF - 2); mh = $NF } END { print w, h, mw, mh }'
 }
 
