@@ -36,7 +36,22 @@ bool DesktopOpener::open (const juce::String& fileOrAddress)
 
 namespace
 {
-    // Async-signal-safe: runs in a child of a process that has other threads.
+    // Async-signal-safe, as everything here that runs in a child of a process
+    // with other threads.
+    void keepOnlyStandardStreamsAnd (int keptFd)
+    {
+        if (keptFd < 3)
+        {
+            ::close_range (3, ~0u, 0);
+            return;
+        }
+
+        if (keptFd > 3)
+            ::close_range (3, (unsigned int) keptFd - 1, 0);
+
+        ::close_range ((unsigned int) keptFd + 1, ~0u, 0);
+    }
+
     char waitForOpener (pid_t opener, int boundMs)
     {
         constexpr int stepMs = 20;
@@ -89,6 +104,8 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
 
         if (watcher == 0)
         {
+            // The host's devices, sockets and files stay with the host, not with a viewer.
+            keepOnlyStandardStreamsAnd (reportFd);
             const auto openerProcess = ::fork();
 
             if (openerProcess == 0)
