@@ -320,7 +320,9 @@ TEST_P (HostWindowSizesOnScreen, FollowEverySizeTheUserPicks)
         }, 4000);
 
         if (format == Format::vst3)
+        {
             EXPECT_TRUE (filled) << size.name;
+        }
 
         window.saveScreen (juce::String (HostedPlugin::nameOf (format)) + "-" + size.name);
     }
