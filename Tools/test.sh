@@ -71,4 +71,10 @@ if [ -x Tools/standalone-jack-run.sh ]; then
     passed=$((passed + 1))
 fi
 
+if [ -x Tools/desktop-check.sh ]; then
+    echo "== The programs on a desktop: window sizes and places"
+    bash Tools/desktop-check.sh build
+    passed=$((passed + 1))
+fi
+
 echo "all: ${passed} passed, 0 failed"

@@ -79,6 +79,9 @@ VorleAudioProcessorEditor::VorleAudioProcessorEditor (VorleAudioProcessor& owner
     for (const auto* id : drawnParameterIds)
         valueTreeState.addParameterListener (id, this);
 
+    // The size is the editor's own at every scale: a host or window that offers
+    // another one leaves it unchanged, and a larger window shows it unstretched.
+    setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);
 }
 

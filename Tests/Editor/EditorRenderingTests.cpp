@@ -137,6 +137,8 @@ TEST_F (EditorTest, AFullTiltBendsBothHalvesInTheDefaultMode)
     const auto background = e.findColour (KestruneLookAndFeel::backgroundColourId);
 
     // Slope 100 keeps each half flat at its outer level until near the centre.
+    // A tilt to the right raises the low end, as the manual says.
+    EXPECT_EQ (processor->parameters.getParameter ("tiltgain")->getCurrentValueAsText(), "100% R");
     EXPECT_TRUE (near (pixelAt (image, 352, 101), primary));
     EXPECT_TRUE (near (pixelAt (image, 484, 141), primary));
 

@@ -125,4 +125,34 @@ struct StubOpener
     juce::File folder;
 };
 
+/** PATH holds only a folder with this "xdg-open" (none for an empty body)
+    while the object lives; the shell and the tools it needs come by full path. */
+struct OpenerOnPath
+{
+    explicit OpenerOnPath (const juce::String& body)
+        : savedPath (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        if (body.isNotEmpty())
+        {
+            const auto script = folder.getChildFile ("xdg-open");
+            script.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+            script.setExecutePermission (true);
+        }
+
+        ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~OpenerOnPath()
+    {
+        ::setenv ("PATH", savedPath.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::String savedPath;
+    juce::File folder = kestrune::test::getTestHome().getChildFile ("opener-on-path");
+};
+
 } // namespace editortest

@@ -253,6 +253,29 @@ TEST_F (EditorTest, TheManualOpensWithTheDesktopOpenerAndIsNeverRun)
     EXPECT_FALSE (ranMarker.exists());
 }
 
+TEST_F (EditorTest, AManualNoProgramOpensShowsTwoToastsAndNeverPassesForSuccess)
+{
+    const auto manual = TopBar::getManualFile();
+    ASSERT_TRUE (manual.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4\n"));
+    auto& e = open();
+    auto& toasts = processor->toastManager;
+
+    // No opener installed, and one that finds no program for PDF files.
+    for (const auto* opener : { "", "exit 3" })
+    {
+        OpenerOnPath onPath (opener);
+        press (e.topBar.manualButton);
+
+        ASSERT_TRUE (runMessageLoopUntil ([&toasts] { return toasts.getNumToasts() == 2; }, 5000)) << opener;
+        EXPECT_EQ (toasts.getToast (0)->getText(), "ERROR: Sorry, we can't open the manual.") << opener;
+        EXPECT_EQ (toasts.getToast (1)->getText(), manual.getFullPathName()) << opener;
+
+        while (toasts.getNumToasts() > 0)
+            toasts.removeToast (0);
+    }
+}
+
 TEST_F (EditorTest, TheUpdateButtonOpensTheProductPage)
 {
     StubOpener opener;

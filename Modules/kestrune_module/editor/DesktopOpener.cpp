@@ -1,6 +1,7 @@
 #include "DesktopOpener.h"
 
 #include <cerrno>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,13 +31,60 @@ juce::String DesktopOpener::findOpener()
 
 bool DesktopOpener::open (const juce::String& fileOrAddress)
 {
+    return start (fileOrAddress, -1, 0);
+}
+
+namespace
+{
+    // Async-signal-safe, as everything here that runs in a child of a process
+    // with other threads.
+    void keepOnlyStandardStreamsAnd (int keptFd)
+    {
+        if (keptFd < 3)
+        {
+            ::close_range (3, ~0u, 0);
+            return;
+        }
+
+        if (keptFd > 3)
+            ::close_range (3, (unsigned int) keptFd - 1, 0);
+
+        ::close_range ((unsigned int) keptFd + 1, ~0u, 0);
+    }
+
+    char waitForOpener (pid_t opener, int boundMs)
+    {
+        constexpr int stepMs = 20;
+        const timespec step { 0, stepMs * 1000000L };
+
+        for (int waitedMs = 0;; waitedMs += stepMs)
+        {
+            int status = 0;
+            const auto result = ::waitpid (opener, &status, WNOHANG);
+
+            if (result == opener)
+                return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? '1' : '0';
+
+            if (result < 0 && errno != EINTR)
+                return '0';
+
+            if (waitedMs >= boundMs)
+                return '1';
+
+            ::nanosleep (&step, nullptr);
+        }
+    }
+}
+
+bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int boundMs)
+{
     const auto opener = findOpener();
 
     if (opener.isEmpty() || fileOrAddress.isEmpty())
         return false;
 
-    // Everything the children use is prepared here: after fork only exec and
-    // exit are safe in a process with other threads.
+    // Everything the children use is prepared here: after fork only
+    // async-signal-safe calls are allowed in a process with other threads.
     const std::string openerPath = opener.toStdString();
     const std::string argument = fileOrAddress.toStdString();
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
@@ -48,19 +96,35 @@ bool DesktopOpener::open (const juce::String& fileOrAddress)
 
     if (child == 0)
     {
-        // The middle process leaves at once, so the opener belongs to init and
-        // the host never has to reap it.
+        // The middle process leaves at once, so the watcher and the opener
+        // belong to init and the host never has to reap them.
         ::setsid();
 
-        const auto grandchild = ::fork();
+        const auto watcher = ::fork();
 
-        if (grandchild == 0)
+        if (watcher == 0)
         {
-            ::execve (argv[0], argv, environ);
-            ::_exit (127);
+            // The host's devices, sockets and files stay with the host, not with a viewer.
+            keepOnlyStandardStreamsAnd (reportFd);
+            const auto openerProcess = ::fork();
+
+            if (openerProcess == 0)
+            {
+                ::execve (argv[0], argv, environ);
+                ::_exit (127);
+            }
+
+            const auto result = openerProcess < 0 ? '0' : waitForOpener (openerProcess, boundMs);
+
+            if (reportFd >= 0)
+            {
+                [[maybe_unused]] const auto written = ::write (reportFd, &result, 1);
+            }
+
+            ::_exit (0);
         }
 
-        ::_exit (grandchild < 0 ? 1 : 0);
+        ::_exit (watcher < 0 ? 1 : 0);
     }
 
     int status = 0;

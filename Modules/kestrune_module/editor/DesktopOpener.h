@@ -14,6 +14,14 @@ struct DesktopOpener
     /** False when no opener was found or it could not be started. */
     static bool open (const juce::String& fileOrAddress);
 
+    /** Starts the opener as open does and, once it is known whether a program
+        took the file, writes one byte to reportFd: '1' when the opener ended with
+        status 0 or still runs after boundMs (a viewer it waits for), '0' when it
+        ended otherwise or could not run. A process of the opener's session waits
+        for it, so the caller never does. False, and nothing written, when no
+        opener was found or nothing could be started. */
+    static bool start (const juce::String& fileOrAddress, int reportFd, int boundMs);
+
     /** The opener's full path from PATH; empty when there is none. */
     static juce::String findOpener();
 };

@@ -360,17 +360,28 @@ void TopBar::openManual()
 {
     const auto manual = getManualFile();
 
-    if (manual.existsAsFile())
+    const auto reportFailure = [this, path = manual.getFullPathName()] (const juce::String& error)
     {
-        DesktopOpener::open (manual.getFullPathName());
+        if (toastManager != nullptr)
+        {
+            toastManager->showError (error);
+            toastManager->showNotice (path);
+        }
+    };
+
+    if (! manual.existsAsFile())
+    {
+        reportFailure ("Sorry, we can't find the manual. Please reinstall the plugin.");
         return;
     }
 
-    if (toastManager != nullptr)
-    {
-        toastManager->showError ("Sorry, we can't find the manual. Please reinstall the plugin.");
-        toastManager->showNotice (manual.getFullPathName());
-    }
+    // No opener, or one that found no program for the file, must not pass for success.
+    manualOpening = std::make_unique<DesktopOpening> (manual.getFullPathName(), DesktopOpening::defaultBoundMs,
+                                                      [reportFailure] (bool opened)
+                                                      {
+                                                          if (! opened)
+                                                              reportFailure ("Sorry, we can't open the manual.");
+                                                      });
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "DesktopOpening.h"
 #include "UpdateCheck.h"
 #include "kestrune_module/presets/PresetList.h"
 #include "kestrune_module/widgets/DrawableButton.h"
@@ -138,6 +139,7 @@ private:
     // the preset manager's change message for that load then reuses the scan.
     bool refreshedForOwnLoad = false;
     std::shared_ptr<UpdateCheck> updateCheck;
+    std::unique_ptr<DesktopOpening> manualOpening;   // the last click's, until its answer
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

@@ -45,6 +45,14 @@ void StandaloneConstrainer::checkBounds (juce::Rectangle<int>& bounds,
     const auto border = getWindowBorder();
     const auto requested = bounds.getPosition();
 
+    // An editor of fixed size fixes the window at what holds it: its size rules
+    // speak of the editor's unscaled size, not of the strip and the scale around it.
+    if (! contentComponent->getEditor()->isResizable())
+    {
+        bounds = border.addedTo (contentComponent->getLocalBounds()).withPosition (requested);
+        return;
+    }
+
     auto editorBounds = border.subtractedFrom (bounds);
     editorConstrainer->checkBounds (editorBounds, border.subtractedFrom (previousBounds), limits,
                                     isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);

@@ -1,6 +1,7 @@
 #include "StandaloneWindow.h"
 
 #include "StandaloneContentComponent.h"
+#include "WindowFrame.h"
 
 namespace kestrune
 {
@@ -44,8 +45,10 @@ StandaloneWindow::~StandaloneWindow()
 
     if (auto* settings = pluginHolder->settingsFile.get())
     {
-        settings->setValue ("windowX", getX());
-        settings->setValue ("windowY", getY());
+        // Where a window manager puts the frame when the window asks for this place.
+        const auto topLeft = WindowFrame::getTopLeft (*this);
+        settings->setValue ("windowX", topLeft.x);
+        settings->setValue ("windowY", topLeft.y);
     }
 
     pluginHolder->stopPlaying();
