@@ -1,5 +1,7 @@
 #include "PlaybackTestHelpers.h"
 
+#include <functional>
+
 using namespace vesk;
 using namespace vesk::test;
 using Strings = std::vector<std::string>;
@@ -199,6 +201,53 @@ TEST (PlayerBlocks, AHostJumpSwitchesOffWhatSoundsAndPlaysFromTheNewPlace)
     player.setSequence (makeSequence (3840, { noteOn (60, 0), noteOff (60, 3000), noteOn (62, 1920), noteOff (62, 1930) }));
     EXPECT_EQ (render (player, 256, playingAt (0.0)), Strings { "on 60 @0" });
     EXPECT_EQ (render (player, 256, playingAt (2.0)), (Strings { "off 60 @0", "on 62 @0", "off 62 @230" }));
+}
+
+TEST (PlayerBlocks, AResetKeepsTheSoundingNotesForTheNextRestartJumpOrStop)
+{
+    struct ResetCase
+    {
+        const char* what;
+        std::function<void (HostTransport&)> afterReset;
+        Strings expected;
+    };
+
+    // The pattern's note-on is never ended by the pattern itself: only the player can.
+    const ResetCase cases[] = {
+        { "the pattern restarts", [] (HostTransport&) {},                   { "off 60 @22050", "on 60 @22050" } },
+        { "the host jumps",       [] (HostTransport& h) { h.ppq = 0.5; },   { "off 60 @512", "on 60 @11537" } },
+        { "the host stops",       [] (HostTransport& h) { h.playing = false; }, { "off 60 @512" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MidiMessageSequencePlayer player;
+        player.setSequence (makeSequence (960, { noteOn (60, 0) }));
+        HostTransport host;
+
+        juce::MidiBuffer first;
+        player.renderBlock (first, 512, host.position());
+        ASSERT_EQ (describe (first), Strings { "on 60 @0" });
+        host.advance (512);
+
+        player.reset();
+        c.afterReset (host);
+        Strings played;
+
+        for (int block = 1; block < 45; ++block)
+        {
+            juce::MidiBuffer midi;
+            player.renderBlock (midi, 512, host.position());
+
+            for (auto& e : describe (midi, block * 512))
+                played.push_back (e);
+
+            host.advance (512);
+        }
+
+        EXPECT_EQ (played, c.expected);
+    }
 }
 
 TEST (PlayerBlocks, ABlockEndingExactlyAtThePatternEndLosesNoEvent)
