@@ -21,11 +21,6 @@ namespace
         return isNoteEvent (m) && m.getRawData()[1] == row;
     }
 
-    juce::MidiMessage noteOffAt (int channel, int note, double time)
-    {
-        return juce::MidiMessage::noteOff (juce::jlimit (1, 16, channel), note & 0x7F).withTimeStamp (time);
-    }
-
     /** Notes sounding per channel while one row's events are copied in time order. */
     class RowNotes
     {
@@ -441,6 +436,17 @@ void NoteSequence::setLoopEnds (juce::Array<int> newLoopEnds) { loopEnds = std::
 
 void NoteSequence::appendLoopedRow (juce::MidiMessageSequence& destination, int row) const
 {
+    auto budget = maxRenderedNoteEvents;
+
+    for (auto* holder : destination)
+        if (isNoteEvent (holder->message))
+            --budget;
+
+    appendRepetitions (destination, row, budget);
+}
+
+void NoteSequence::appendRepetitions (juce::MidiMessageSequence& destination, int row, int& budget) const
+{
     const auto loopEnd = juce::isPositiveAndBelow (row, loopEnds.size()) ? loopEnds.getUnchecked (row) : 0;
 
     if (loopEnd <= 0)
@@ -468,9 +474,15 @@ void NoteSequence::appendLoopedRow (juce::MidiMessageSequence& destination, int 
 
     sounding.closeAll (repetition, row, loopEnd);
 
+    if (repetition.getNumEvents() == 0)
+        return;
+
     // Repeated up to the end time; a repetition cut there ends its notes there.
+    juce::MidiMessageSequence piece;
+
     for (juce::int64 start = 0; start < truncateTicks (endTime); start += loopEnd)
     {
+        piece.clear();
         RowNotes cut;
 
         for (auto* holder : repetition)
@@ -481,46 +493,86 @@ void NoteSequence::appendLoopedRow (juce::MidiMessageSequence& destination, int 
             if (isNoteOn ? t >= endTime : t > endTime)
                 continue;
 
-            destination.addEvent (holder->message.withTimeStamp (t));
+            piece.addEvent (holder->message.withTimeStamp (t));
             cut.track (holder->message);
         }
 
-        cut.closeAll (destination, row, endTime);
+        cut.closeAll (piece, row, endTime);
+
+        if (piece.getNumEvents() > budget)
+            return;
+
+        budget -= piece.getNumEvents();
+
+        for (auto* holder : piece)
+            destination.addEvent (holder->message);
     }
+}
+
+juce::MidiMessageSequence NoteSequence::copyRowOnce (int row, double endTime) const
+{
+    juce::MidiMessageSequence rowSequence;
+    RowNotes sounding;
+
+    for (auto* holder : events)
+    {
+        if (isNoteEventOfRow (holder->message, row))
+        {
+            rowSequence.addEvent (holder->message);
+            sounding.track (holder->message);
+        }
+    }
+
+    sounding.closeAll (rowSequence, row, endTime);
+    return rowSequence;
 }
 
 juce::MidiMessageSequence NoteSequence::renderLoopedSequence()
 {
     const auto endTime = getEndTime();
-    juce::MidiMessageSequence result;
+    const auto isLooped = [this] (int row) { return row < loopEnds.size() && loopEnds.getUnchecked (row) > 0; };
+
+    // Rows without a loop go in whole; the looped rows share what is left of the bound.
+    std::vector<juce::MidiMessageSequence> rows ((size_t) numRows);
+    auto budget = maxRenderedNoteEvents;
 
     for (int row = 0; row < numRows; ++row)
     {
-        juce::MidiMessageSequence rowSequence;
-
-        if (row < loopEnds.size() && loopEnds.getUnchecked (row) > 0)
+        if (! isLooped (row))
         {
-            appendLoopedRow (rowSequence, row);
+            rows[(size_t) row] = copyRowOnce (row, endTime);
+            budget -= rows[(size_t) row].getNumEvents();
         }
-        else
-        {
-            RowNotes sounding;
+    }
 
-            for (auto* holder : events)
-            {
-                if (isNoteEventOfRow (holder->message, row))
-                {
-                    rowSequence.addEvent (holder->message);
-                    sounding.track (holder->message);
-                }
-            }
+    budget = juce::jmax (0, budget);
 
-            sounding.closeAll (rowSequence, row, endTime);
-        }
+    // Each looped row sees the end time that the rows before it leave behind.
+    for (int row = 0; row < numRows; ++row)
+    {
+        if (isLooped (row))
+            appendRepetitions (rows[(size_t) row], row, budget);
 
         removeRowEvents (row);
-        result.addSequence (rowSequence, 0);
     }
+
+    // In time order, and at equal times in row order: as if each row had been added and
+    // the result sorted in turn, without sorting it 128 times.
+    std::vector<const juce::MidiMessage*> merged;
+
+    for (const auto& rowSequence : rows)
+        for (auto* holder : rowSequence)
+            merged.push_back (&holder->message);
+
+    std::stable_sort (merged.begin(), merged.end(), [] (const juce::MidiMessage* a, const juce::MidiMessage* b)
+    {
+        return a->getTimeStamp() < b->getTimeStamp();
+    });
+
+    juce::MidiMessageSequence result;
+
+    for (auto* m : merged)
+        result.addEvent (*m);
 
     result.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (endTime));
     return result;
