@@ -1,5 +1,6 @@
 #include "NoteSequence.h"
 #include "NoteEvents.h"
+#include "NotePairing.h"
 #include "TickConversion.h"
 
 #include <algorithm>
@@ -626,7 +627,11 @@ void NoteSequence::fromValueTree (const juce::ValueTree& tree)
         return;
 
     clear();
-    setEndTime (varToTicks (tree["length"]));
+
+    // Every note is paired with all the notes before it as it comes in; the pairing
+    // does only the work each note adds, so a long pattern loads in near-linear time.
+    NotePairing pairing;
+    pairing.add (new EventHolder (juce::MidiMessage::endOfTrack().withTimeStamp ((double) varToTicks (tree["length"]))));
 
     for (const auto& child : tree)
     {
@@ -641,14 +646,15 @@ void NoteSequence::fromValueTree (const juce::ValueTree& tree)
             const auto start = varToTicks (child["timestamp"]);
             const auto length = juce::jmax (0, varToTicks (child["length"]));
 
-            auto* noteOn = addEvent (juce::MidiMessage::noteOn (1, number, velocity), (double) start);
+            auto* noteOn = new EventHolder (juce::MidiMessage::noteOn (1, number, velocity).withTimeStamp ((double) start));
             noteOn->transposeChance = varToTicks (child["transpose_chance"]);
 
             const auto low = varToTicks (child["transpose_range_l"]);
             noteOn->transposeRange = { low, juce::jmax (low, varToTicks (child["transpose_range_h"])) };
 
-            addEvent (noteOffAt (1, number, 0), (double) start + (double) length);
-            updateMatchedPairs();
+            pairing.add (noteOn);
+            pairing.add (new EventHolder (noteOffAt (1, number, (double) start + (double) length)));
+            pairing.pairAgain();
         }
 
         if (child.hasType ("loops"))
@@ -662,10 +668,12 @@ void NoteSequence::fromValueTree (const juce::ValueTree& tree)
                 const auto end = varToTicks (loop["end"]);
 
                 if (juce::isPositiveAndBelow (row, (int) numRows))
-                    loopEnds.set (row, end == truncateTicks (getEndTime()) ? -1 : end);
+                    loopEnds.set (row, end == truncateTicks (pairing.getEndTime()) ? -1 : end);
             }
         }
     }
+
+    pairing.moveEventsInto (events);
 }
 
 } // namespace vesk
