@@ -77,21 +77,33 @@ namespace
         return buffer;
     }
 
-    // Best of several runs, in nanoseconds per stereo sample frame.
-    template <typename Feed>
-    double nanosecondsPerSample (Feed&& feed)
+    // Best of several runs, in milliseconds.
+    template <typename Work>
+    double bestMilliseconds (Work&& work)
     {
         auto best = 1.0e30;
 
         for (int r = 0; r < repetitions; ++r)
         {
             const auto start = Clock::now();
-            for (int b = 0; b < blocksPerRun; ++b)
-                feed();
-            best = std::min (best, millisecondsSince (start) * 1.0e6 / ((double) blocksPerRun * blockSize));
+            work();
+            best = std::min (best, millisecondsSince (start));
         }
 
         return best;
+    }
+
+    // Best of several runs, in nanoseconds per stereo sample frame.
+    template <typename Feed>
+    double nanosecondsPerSample (Feed&& feed)
+    {
+        const auto milliseconds = bestMilliseconds ([&]
+        {
+            for (int b = 0; b < blocksPerRun; ++b)
+                feed();
+        });
+
+        return milliseconds * 1.0e6 / ((double) blocksPerRun * blockSize);
     }
 }
 
@@ -124,21 +136,6 @@ namespace
         sequence.sort();
         sequence.updateMatchedPairs();
         return sequence;
-    }
-
-    template <typename Work>
-    double bestMilliseconds (Work&& work)
-    {
-        auto best = 1.0e30;
-
-        for (int r = 0; r < repetitions; ++r)
-        {
-            const auto start = Clock::now();
-            work();
-            best = std::min (best, millisecondsSince (start));
-        }
-
-        return best;
     }
 
     void measureNoteEditor (int noteCount)

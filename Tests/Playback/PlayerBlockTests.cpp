@@ -233,20 +233,12 @@ TEST (PlayerBlocks, AResetKeepsTheSoundingNotesForTheNextRestartJumpOrStop)
 
         player.reset();
         c.afterReset (host);
-        Strings played;
 
-        for (int block = 1; block < 45; ++block)
-        {
-            juce::MidiBuffer midi;
-            player.renderBlock (midi, 512, host.position());
-
-            for (auto& e : describe (midi, block * 512))
-                played.push_back (e);
-
-            host.advance (512);
-        }
-
-        EXPECT_EQ (played, c.expected);
+        EXPECT_EQ (playBlocks (host, 1, 45, 512, [&] (int, juce::MidiBuffer& midi, const PositionInfo& position)
+                               {
+                                   player.renderBlock (midi, 512, position);
+                               }),
+                   c.expected);
     }
 }
 
@@ -259,18 +251,11 @@ TEST (PlayerBlocks, ABlockEndingExactlyAtThePatternEndLosesNoEvent)
 
     HostTransport host;
     host.rate = 48000.0;
-    Strings played;
 
-    for (int block = 0; block < 151; ++block)
+    const auto played = playBlocks (host, 0, 151, 480, [&] (int, juce::MidiBuffer& midi, const PositionInfo& position)
     {
-        juce::MidiBuffer midi;
-        player.renderBlock (midi, 480, host.position());
-
-        for (auto& e : describe (midi, block * 480))
-            played.push_back (e);
-
-        host.advance (480);
-    }
+        player.renderBlock (midi, 480, position);
+    });
 
     EXPECT_EQ (played, (Strings { "on 60 @0", "off 60 @24000", "on 60 @24000", "off 60 @48000", "on 60 @48000",
                                   "off 60 @72000", "on 60 @72000" }));

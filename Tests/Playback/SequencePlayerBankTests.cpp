@@ -280,18 +280,11 @@ TEST (PlayerBankSwitching, ASwitchFromAWrapListenerPlaysTheNewPlayerInThatBlock)
 
     HostTransport host;
     host.ppq = 3.99;
-    Strings played;
 
-    for (int block = 0; block < 12; ++block)
+    const auto played = playBlocks (host, 0, 12, 512, [&] (int, juce::MidiBuffer& midi, const PositionInfo& position)
     {
-        juce::MidiBuffer midi;
-        bank.processBlock (midi, 512, host.position());
-
-        for (auto& e : describe (midi, block * 512))
-            played.push_back (e);
-
-        host.advance (512);
-    }
+        bank.processBlock (midi, 512, position);
+    });
 
     bank.removeListener (&switcher);
 
@@ -308,28 +301,20 @@ TEST (PlayerBankSwitching, APlayerSwitchedAwayFromNeverEndsANoteThatPassedThroug
     bank.setSequence (1, makeSequence (960, {}));
 
     HostTransport host;
-    Strings played;
 
-    for (int block = 0; block < 50; ++block)
+    const auto played = playBlocks (host, 0, 50, 512, [&] (int block, juce::MidiBuffer& midi, const PositionInfo& position)
     {
         if (block == 1)
             bank.selectPlayer (1);
 
         if (block == 3)
+        {
             bank.selectPlayer (0);
-
-        juce::MidiBuffer midi;
-
-        if (block == 3)
             midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 90), 10);
+        }
 
-        bank.processBlock (midi, 512, host.position());
-
-        for (auto& e : describe (midi, block * 512))
-            played.push_back (e);
-
-        host.advance (512);
-    }
+        bank.processBlock (midi, 512, position);
+    });
 
     // The bank ended player 0's note at the switch; at the restart only the
     // pattern's own note-on comes, and the played note 48 is not cut.
