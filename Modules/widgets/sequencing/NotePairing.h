@@ -17,8 +17,8 @@ namespace vesk
     note falls between them. Only the note-ons whose next event of their key changed
     can pair differently, so those are the only ones paired again.
 
-    Events added here are in time order, an event tying with others going after them,
-    as NoteSequence::addEvent places them. */
+    The events end up in the order NoteSequence::addEvent gives them: by time, an
+    event tying with others after them. */
 class NotePairing
 {
 public:
