@@ -7,7 +7,10 @@
 #include "widgets/meters/CorrelationMeterSource.h"
 #include "widgets/meters/GonioMeterSource.h"
 #include "widgets/meters/LevelMeterSource.h"
+#include "widgets/notes/Note.h"
 #include "widgets/shadow/StackBlurDropShadow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,21 +77,125 @@ namespace
         return buffer;
     }
 
-    // Best of several runs, in nanoseconds per stereo sample frame.
-    template <typename Feed>
-    double nanosecondsPerSample (Feed&& feed)
+    // Best of several runs, in milliseconds.
+    template <typename Work>
+    double bestMilliseconds (Work&& work)
     {
         auto best = 1.0e30;
 
         for (int r = 0; r < repetitions; ++r)
         {
             const auto start = Clock::now();
-            for (int b = 0; b < blocksPerRun; ++b)
-                feed();
-            best = std::min (best, millisecondsSince (start) * 1.0e6 / ((double) blocksPerRun * blockSize));
+            work();
+            best = std::min (best, millisecondsSince (start));
         }
 
         return best;
+    }
+
+    // Best of several runs, in nanoseconds per stereo sample frame.
+    template <typename Feed>
+    double nanosecondsPerSample (Feed&& feed)
+    {
+        const auto milliseconds = bestMilliseconds ([&]
+        {
+            for (int b = 0; b < blocksPerRun; ++b)
+                feed();
+        });
+
+        return milliseconds * 1.0e6 / ((double) blocksPerRun * blockSize);
+    }
+}
+
+namespace
+{
+    // The note editor with many notes, in milliseconds: making and dropping its note
+    // components, committing one edit, a full paint, and the repaint of the area one
+    // moved note covers, best of several runs.
+    //
+    // Measured on a busy shared machine (best of 7, 2000 x 1024 editor, grid of 240 ticks):
+    //   before: 10 000 notes make 2.0 ms, drop 21.3 ms (x10.5), commit 19.9 ms, full paint 213 ms, one note's area 0.23 ms
+    //           20 000 notes make 3.9 ms, drop 62.6 ms (x16.1), commit 70.2 ms, full paint 643 ms, one note's area 0.49 ms
+    //   after:  10 000 notes make 2.7 ms, drop  1.4 ms (x0.51), commit  5.9 ms, full paint 247 ms, one note's area 0.17 ms
+    //           20 000 notes make 3.9 ms, drop  1.9 ms (x0.48), commit  8.0 ms, full paint 780 ms, one note's area 0.30 ms
+    // A full paint stays quadratic in JUCE itself: for every child it paints, it looks
+    // through all later siblings for opaque ones.
+    vesk::NoteSequence makeManyNotes (int noteCount)
+    {
+        vesk::NoteSequence sequence;
+        const auto perRow = (noteCount + 127) / 128;
+
+        for (int i = 0; i < noteCount; ++i)
+        {
+            const auto row = i % 128, start = (i / 128) * 240;
+            sequence.addEvent (juce::MidiMessage::noteOn (1, row, (juce::uint8) 100), start);
+            sequence.addEvent (juce::MidiMessage::noteOff (1, row), start + 200);
+        }
+
+        sequence.setEndTime (perRow * 240);
+        sequence.sort();
+        sequence.updateMatchedPairs();
+        return sequence;
+    }
+
+    void measureNoteEditor (int noteCount)
+    {
+        const auto many = makeManyNotes (noteCount);
+        vesk::NoteEditor editor;
+        editor.setSize (2000, 1024);
+        editor.setGridStep (240);
+
+        double make = 1.0e30, drop = 1.0e30;
+
+        for (int r = 0; r < repetitions; ++r)
+        {
+            auto start = Clock::now();
+            editor.setSequence (many);
+            make = std::min (make, millisecondsSince (start));
+
+            start = Clock::now();
+            editor.setSequence ({});
+            drop = std::min (drop, millisecondsSince (start));
+        }
+
+        editor.setSequence (many);
+
+        const auto commit = bestMilliseconds ([&]
+        {
+            for (auto* child : editor.getChildren())
+            {
+                if (auto* note = dynamic_cast<vesk::NoteEditor::Note*> (child))
+                {
+                    editor.selectNote (note, false);
+                    break;
+                }
+            }
+
+            editor.commitNoteChanges();
+        });
+
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+
+        const auto fullPaint = bestMilliseconds ([&]
+        {
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, false);
+        });
+
+        // A note in the middle, moved one grid cell to the right: its old and new place.
+        auto* moved = editor.getChildren()[noteCount / 2];
+        const auto area = moved->getBounds().getUnion (moved->getBounds().translated (moved->getWidth(), 0));
+
+        const auto notePaint = bestMilliseconds ([&]
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (area);
+            editor.paintEntireComponent (g, false);
+        });
+
+        std::printf ("  %6d notes: make %8.2f ms, drop %8.2f ms (%.2fx make), commit %8.2f ms, "
+                     "full paint %8.2f ms, one note's area %6.3f ms (%.3fx full)\n",
+                     noteCount, make, drop, drop / make, commit, fullPaint, notePaint, notePaint / fullPaint);
     }
 }
 
@@ -126,5 +233,12 @@ int main()
     // The transform runs on the message thread, at most once per 2048 samples.
     const auto transform = nanosecondsPerSample ([&] { analyser.pushBuffer (block); analyser.getSpectrum(); });
     std::printf ("  analyser with getSpectrum after every block: %7.2f ns per sample (message-thread share included)\n", transform);
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    std::printf ("note editor, 2000 x 1024, grid of 240 ticks, best of %d\n", repetitions);
+
+    for (const auto noteCount : { 10000, 20000 })
+        measureNoteEditor (noteCount);
+
     return 0;
 }

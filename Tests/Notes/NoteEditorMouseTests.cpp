@@ -1,5 +1,7 @@
 #include "NoteTestHelpers.h"
 
+#include <random>
+
 using namespace kestrune::test;
 using namespace vesk::test;
 using vesk::NoteEditor;
@@ -461,4 +463,88 @@ TEST_F (NoteEditorOnScreen, TheLeftEdgeOfALoopRegionMovesOnlyWhileDragged)
 
     EXPECT_EQ (editor.getSequence().getLoopEnds()[60], 2400);
     EXPECT_EQ (findLoopRegion (editor, 60)->getBounds(), editor.getNoteBounds (0, 2400, 60));
+}
+
+TEST_F (NoteEditorOnScreen, APressWhereANoteOfTheRowStartsActsOnThatNote)
+{
+    struct SecondPressCase
+    {
+        const char* what;
+        int mode, step, clicks;
+        Notes expected;
+    };
+
+    const SecondPressCase cases[] = {
+        { "draw mode, on the grid",          NoteEditor::drawMode,   240, 1, { { 480, 720, 60 } } },
+        { "draw mode, without grid",         NoteEditor::drawMode,   -1,  1, { { 600, 630, 60 } } },
+        { "select mode, double clicks",      NoteEditor::selectMode, 240, 2, { { 480, 720, 60 } } },
+        { "select mode, without grid",       NoteEditor::selectMode, -1,  2, { { 600, 630, 60 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        edits.count = 0;
+        show (makeSequence ({}), c.mode, c.step);
+
+        // Presses that reach the background although a note starts there: JUCE keeps
+        // the component under a pointer that has not moved, and a press beside a
+        // narrow note rounds to its tick.
+        for (int press = 0; press < 2; ++press)
+        {
+            editor.mouseDown (makeMouseEvent (editor, at (600, 60), juce::ModifierKeys::leftButtonModifier, c.clicks));
+            editor.mouseUp (makeMouseEvent (editor, at (600, 60), {}, c.clicks));
+        }
+
+        expectNotes (c.expected);
+        EXPECT_EQ (edits.count, 1);
+        EXPECT_EQ (selectedNotes (editor), (std::vector<std::pair<int, int>> { { c.expected[0].start, 60 } }))
+            << "the second press selects the note it found";
+    }
+
+    // Elsewhere a click still adds: another row, another cell.
+    show (makeSequence ({ { 480, 720, 60 } }), NoteEditor::drawMode, 240);
+    clickAt (at (600, 61));
+    clickAt (at (800, 60));
+    expectNotes ({ { 480, 720, 60 }, { 480, 720, 61 }, { 720, 960, 60 } });
+}
+
+TEST_F (NoteEditorOnScreen, NoMouseSessionLeavesANoteWithoutLength)
+{
+    std::mt19937 random (4200);
+    const auto pick = [&random] (int low, int high) { return std::uniform_int_distribution<int> (low, high) (random); };
+    const int modes[] = { NoteEditor::selectMode, NoteEditor::editNotesMode, NoteEditor::loopMode, NoteEditor::drawMode };
+    const int steps[] = { -1, 0, 60, 240 };
+
+    show (makeSequence ({ { 480, 720, 60 }, { 960, 1200, 62 } }), NoteEditor::drawMode, 240);
+
+    // Few rows and cells, so that clicks land again and again on the same spots.
+    const auto anyPoint = [&]
+    {
+        const auto tick = pick (0, 2) == 0 ? pick (0, 3839) : pick (0, 15) * 240 + pick (0, 2) * 100;
+        return juce::Point<float> (xOf (tick) + (float) pick (0, 3) * 0.25f, yOf (58 + pick (0, 6)) + (float) pick (-2, 1));
+    };
+
+    for (int event = 0; event < 400; ++event)
+    {
+        switch (pick (0, 9))
+        {
+            case 0:  editor.setEditMode (modes[pick (0, 3)]); break;
+            case 1:  editor.setGridStep (steps[pick (0, 3)]); break;
+            case 2:
+            case 3:  doubleClickAt (anyPoint()); break;
+            case 4:  drag (anyPoint(), { (float) pick (-200, 200), (float) pick (-12, 12) }); break;
+            default: clickAt (anyPoint()); break;
+        }
+
+        for (auto* holder : editor.getSequence())
+        {
+            if (holder->message.isNoteOn())
+            {
+                ASSERT_NE (holder->noteOffObject, nullptr) << "event " << event;
+                ASSERT_GT (holder->noteOffObject->message.getTimeStamp(), holder->message.getTimeStamp())
+                    << "event " << event << ": a note of no length on row " << holder->message.getNoteNumber();
+            }
+        }
+    }
 }

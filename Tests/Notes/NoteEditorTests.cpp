@@ -56,6 +56,37 @@ TEST_F (NoteEditorDrawing, RowsGridLoopEndsPlayheadAndNotes)
     EXPECT_EQ (pixelAt (image, 540, editor.getRowBounds (6).getY()), quieterFill.darker (0.4f));
 }
 
+TEST_F (NoteEditorDrawing, ARepaintOfOneAreaDrawsWhatAFullPaintDrawsThere)
+{
+    auto sequence = makeSequence ({ { 0, 960, 4, 127 }, { 1920, 2400, 6, 64 } });
+    sequence.setLoopEnd (8, 1920);
+    editor.setGridStep (960);
+    editor.setSequence (sequence);
+
+    const auto full = renderComponent (editor);
+
+    // The area a note moved one cell to the right covers, rows 4 to 9 and beyond.
+    const juce::Rectangle<int> area (200, editor.getRowBounds (9).getY(), 400, 6 * 30);
+    juce::Image partial (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
+    {
+        juce::Graphics g (partial);
+        g.reduceClipRegion (area);
+        editor.paintEntireComponent (g, false);
+    }
+
+    saveTestImage (partial, "area");
+
+    const juce::Point<int> inside[] = { { 239, yOf (5) }, { 300, yOf (6) }, { 560, yOf (8) }, { 500, yOf (9) },
+                                        { 220, yOf (4) }, { 300, editor.getRowBounds (4).getY() } };
+
+    for (const auto p : inside)
+        EXPECT_EQ (pixelAt (partial, p.x, p.y), pixelAt (full, p.x, p.y)) << p.toString();
+
+    EXPECT_EQ (pixelAt (partial, 100, yOf (5)), juce::Colours::transparentBlack) << "nothing outside the area";
+    EXPECT_EQ (pixelAt (partial, 700, yOf (12)), juce::Colours::transparentBlack);
+}
+
 TEST_F (NoteEditorDrawing, NoGridCellsWithoutAPositiveStep)
 {
     editor.setSequence (makeSequence ({}));

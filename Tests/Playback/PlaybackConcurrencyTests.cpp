@@ -2,6 +2,9 @@
 #include "HeapAllocationCounter.h"
 #include "widgets/sequencing/SequencePlayerBank.h"
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <thread>
 
 using namespace vesk;
@@ -141,4 +144,107 @@ TEST (PlaybackConcurrency, ABankTakesTriggersSelectionsAndSequencesWhileAnotherT
 
     EXPECT_EQ (result.allocations, 0);
     EXPECT_EQ (result.eventsOutsideTheBlock, 0);
+}
+
+namespace
+{
+    /** Busy overlapping notes: player 0 on keys 40..59, player 1 on keys 60..79. */
+    juce::MidiMessageSequence makeKeyedPattern (int player)
+    {
+        juce::MidiMessageSequence sequence;
+
+        for (int i = 0; i < 96; ++i)
+        {
+            const auto note = 40 + 20 * player + (i * 7) % 20;
+            sequence.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100).withTimeStamp (i * 40.0));
+            sequence.addEvent (juce::MidiMessage::noteOff (1, note).withTimeStamp (i * 40.0 + 150));
+        }
+
+        sequence.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (3840));
+        sequence.updateMatchedPairs();
+        return sequence;
+    }
+}
+
+TEST (PlaybackConcurrency, NoNoteOfAPlayerNoLongerCurrentSoundsOneBlockAfterASelection)
+{
+    SequencePlayerBank bank;
+    bank.setSequence (0, makeKeyedPattern (0));
+    bank.setSequence (1, makeKeyedPattern (1));
+
+    constexpr int numBlocks = 100000;
+    std::atomic<int> started { 0 }, finished { 0 }, blocksDone { 0 };
+    std::atomic<bool> stop { false };
+
+    // Selections land anywhere: inside a block, between blocks, one to three blocks apart.
+    std::thread selector ([&]
+    {
+        std::mt19937 random (17);
+
+        while (! stop.load())
+        {
+            ++started;
+            bank.selectPlayer ((int) (random() % 2));
+            ++finished;
+
+            // Never longer than the renderer below can go on without a new selection.
+            const auto until = std::min (blocksDone.load() + (int) (random() % 4), 8 * finished.load());
+
+            while (blocksDone.load() < until && ! stop.load())
+                std::this_thread::yield();
+        }
+    });
+
+    HostTransport host;
+    std::array<bool, 128> sounding {};
+    int checkedBlocks = 0, violations = 0;
+    std::string firstViolation;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        // However the threads are scheduled, at least one selection per eight blocks.
+        while (finished.load() < block / 8)
+            std::this_thread::yield();
+
+        // A block counts when no selection was under way as it began and none began
+        // while it ran: it then had to take the last one.
+        const auto finishedBefore = finished.load();
+        const auto startedBefore = started.load();
+        const auto current = bank.getCurrentPlayerIndex();
+
+        juce::MidiBuffer midi;
+        bank.processBlock (midi, 64, host.position());
+        host.advance (64);
+        ++blocksDone;
+
+        for (const auto event : midi)
+        {
+            const auto m = event.getMessage();
+
+            if (m.isNoteOnOrOff())
+                sounding[(size_t) m.getNoteNumber()] = m.isNoteOn();
+        }
+
+        if (startedBefore != finishedBefore || started.load() != startedBefore)
+            continue;
+
+        ++checkedBlocks;
+
+        for (int note = 40; note < 80; ++note)
+        {
+            if (sounding[(size_t) note] && (note - 40) / 20 != current)
+            {
+                if (violations++ == 0)
+                    firstViolation = "block " + std::to_string (block) + ": note " + std::to_string (note)
+                                   + " sounds while player " + std::to_string (current) + " is current";
+            }
+        }
+    }
+
+    stop = true;
+    selector.join();
+
+    EXPECT_EQ (violations, 0) << firstViolation;
+    EXPECT_GT (checkedBlocks, 1000);
+    EXPECT_GE (finished.load(), numBlocks / 8);
 }

@@ -109,4 +109,25 @@ struct HostTransport
     double loopStart = 0, loopEnd = 0;
 };
 
+/** Runs the blocks first..end - 1 of a session in blocks of one size, advancing the
+    host after each, and lists what they played with positions counted from block 0. */
+template <typename RenderBlock>
+std::vector<std::string> playBlocks (HostTransport& host, int firstBlock, int endBlock, int blockSize, RenderBlock&& render)
+{
+    std::vector<std::string> played;
+
+    for (int block = firstBlock; block < endBlock; ++block)
+    {
+        juce::MidiBuffer midi;
+        render (block, midi, host.position());
+
+        for (auto& e : describe (midi, (juce::int64) block * blockSize))
+            played.push_back (e);
+
+        host.advance (blockSize);
+    }
+
+    return played;
+}
+
 } // namespace vesk::test

@@ -1,5 +1,7 @@
 #include "PlaybackTestHelpers.h"
 
+#include <functional>
+
 using namespace vesk;
 using namespace vesk::test;
 using Strings = std::vector<std::string>;
@@ -201,6 +203,45 @@ TEST (PlayerBlocks, AHostJumpSwitchesOffWhatSoundsAndPlaysFromTheNewPlace)
     EXPECT_EQ (render (player, 256, playingAt (2.0)), (Strings { "off 60 @0", "on 62 @0", "off 62 @230" }));
 }
 
+TEST (PlayerBlocks, AResetKeepsTheSoundingNotesForTheNextRestartJumpOrStop)
+{
+    struct ResetCase
+    {
+        const char* what;
+        std::function<void (HostTransport&)> afterReset;
+        Strings expected;
+    };
+
+    // The pattern's note-on is never ended by the pattern itself: only the player can.
+    const ResetCase cases[] = {
+        { "the pattern restarts", [] (HostTransport&) {},                   { "off 60 @22050", "on 60 @22050" } },
+        { "the host jumps",       [] (HostTransport& h) { h.ppq = 0.5; },   { "off 60 @512", "on 60 @11537" } },
+        { "the host stops",       [] (HostTransport& h) { h.playing = false; }, { "off 60 @512" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MidiMessageSequencePlayer player;
+        player.setSequence (makeSequence (960, { noteOn (60, 0) }));
+        HostTransport host;
+
+        juce::MidiBuffer first;
+        player.renderBlock (first, 512, host.position());
+        ASSERT_EQ (describe (first), Strings { "on 60 @0" });
+        host.advance (512);
+
+        player.reset();
+        c.afterReset (host);
+
+        EXPECT_EQ (playBlocks (host, 1, 45, 512, [&] (int, juce::MidiBuffer& midi, const PositionInfo& position)
+                               {
+                                   player.renderBlock (midi, 512, position);
+                               }),
+                   c.expected);
+    }
+}
+
 TEST (PlayerBlocks, ABlockEndingExactlyAtThePatternEndLosesNoEvent)
 {
     // 48 kHz at 120 BPM: 25 samples per tick, and 50 blocks of 480 samples per pattern.
@@ -210,18 +251,11 @@ TEST (PlayerBlocks, ABlockEndingExactlyAtThePatternEndLosesNoEvent)
 
     HostTransport host;
     host.rate = 48000.0;
-    Strings played;
 
-    for (int block = 0; block < 151; ++block)
+    const auto played = playBlocks (host, 0, 151, 480, [&] (int, juce::MidiBuffer& midi, const PositionInfo& position)
     {
-        juce::MidiBuffer midi;
-        player.renderBlock (midi, 480, host.position());
-
-        for (auto& e : describe (midi, block * 480))
-            played.push_back (e);
-
-        host.advance (480);
-    }
+        player.renderBlock (midi, 480, position);
+    });
 
     EXPECT_EQ (played, (Strings { "on 60 @0", "off 60 @24000", "on 60 @24000", "off 60 @48000", "on 60 @48000",
                                   "off 60 @72000", "on 60 @72000" }));

@@ -250,3 +250,73 @@ TEST_F (PlayerBank, PlayersAreAddressedByIndexAndMissingOnesAreIgnored)
     EXPECT_EQ (bank.getNumPlayers(), 2);
     EXPECT_EQ (bank.getSequence (0).getNumEvents(), 0);
 }
+
+namespace
+{
+    /** Selects a player from inside the wrap report, as the listener interface invites. */
+    struct SwitchOnWrap : SequencePlayerBank::Listener
+    {
+        void sequenceWrapped (SequencePlayerBank& bank, juce::MidiBuffer&, int&) override
+        {
+            if (std::exchange (pending, false))
+                bank.selectPlayer (target);
+        }
+
+        void currentPlayerChanged (SequencePlayerBank&) override {}
+
+        int target = 1;
+        bool pending = true;
+    };
+}
+
+TEST (PlayerBankSwitching, ASwitchFromAWrapListenerPlaysTheNewPlayerInThatBlock)
+{
+    SequencePlayerBank bank;
+    bank.setSequence (0, makeSequence (3840, { noteOn (60, 0), noteOff (60, 100) }));
+    bank.setSequence (1, makeSequence (3840, { noteOn (70, 0), noteOff (70, 100) }));
+
+    SwitchOnWrap switcher;
+    bank.addListener (&switcher);
+
+    HostTransport host;
+    host.ppq = 3.99;
+
+    const auto played = playBlocks (host, 0, 12, 512, [&] (int, juce::MidiBuffer& midi, const PositionInfo& position)
+    {
+        bank.processBlock (midi, 512, position);
+    });
+
+    bank.removeListener (&switcher);
+
+    // Player 0 would start its note at the restart and never end it.
+    EXPECT_EQ (played, (Strings { "on 70 @221", "off 70 @2518" }));
+    EXPECT_EQ (bank.getCurrentPlayerIndex(), 1);
+}
+
+TEST (PlayerBankSwitching, APlayerSwitchedAwayFromNeverEndsANoteThatPassedThroughSince)
+{
+    // Player 0 starts note 48 and would keep it until its restart at sample 22050.
+    SequencePlayerBank bank;
+    bank.setSequence (0, makeSequence (960, { noteOn (48, 0) }));
+    bank.setSequence (1, makeSequence (960, {}));
+
+    HostTransport host;
+
+    const auto played = playBlocks (host, 0, 50, 512, [&] (int block, juce::MidiBuffer& midi, const PositionInfo& position)
+    {
+        if (block == 1)
+            bank.selectPlayer (1);
+
+        if (block == 3)
+        {
+            bank.selectPlayer (0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 90), 10);
+        }
+
+        bank.processBlock (midi, 512, position);
+    });
+
+    // The bank ended player 0's note at the switch; at the restart only the
+    // pattern's own note-on comes, and the played note 48 is not cut.
+    EXPECT_EQ (played, (Strings { "on 48 @0", "off 48 @512", "on 48 @1546", "on 48 @22050" }));
+}

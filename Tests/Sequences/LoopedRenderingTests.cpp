@@ -127,3 +127,98 @@ TEST (LoopedRendering, OtherEventsStayInTheSequence)
     EXPECT_EQ (rendered.getNumEvents(), 3);
     EXPECT_EQ (pattern.getNumEvents(), 2);   // the controller and the end-of-track event
 }
+
+namespace
+{
+    int countNoteEvents (const juce::MidiMessageSequence& sequence)
+    {
+        int count = 0;
+
+        for (auto* holder : sequence)
+            count += holder->message.isNoteOnOrOff() ? 1 : 0;
+
+        return count;
+    }
+
+    /** A stored pattern of the given length whose rows 0..numLoopedRows - 1 play one
+        tick long notes repeating on every tick, and row 127 a note without a loop. */
+    NoteSequence makeTickLoops (int length, int numLoopedRows)
+    {
+        NoteSequence pattern;
+        pattern.setEndTime (length);
+
+        for (int row = 0; row < numLoopedRows; ++row)
+        {
+            pattern.addEvent (noteOn (row, 0));
+            pattern.addEvent (noteOff (row, 1));
+        }
+
+        pattern.addEvent (noteOn (127, 5));
+        pattern.addEvent (noteOff (127, 9));
+        pattern.updateMatchedPairs();
+
+        for (int row = 0; row < numLoopedRows; ++row)
+            pattern.setLoopEnd (row, 1);
+
+        return pattern;
+    }
+}
+
+TEST (LoopedRendering, RepetitionsStopWholeAtTheBoundWhateverTheStoredLength)
+{
+    constexpr auto bound = NoteSequence::maxRenderedNoteEvents;
+    static_assert (bound == 262144);
+
+    struct BoundCase
+    {
+        const char* what;
+        int length, loopedRows;
+        int expectedRow0Notes;
+    };
+
+    const BoundCase cases[] = {
+        // Row 127's note takes 2 of the bound; every repetition of a row takes 2.
+        { "just under the bound: every repetition",  bound / 2 - 1, 1,   bound / 2 - 1 },
+        { "one repetition more than fits",           bound / 2,     1,   bound / 2 - 1 },
+        { "the longest length with loop end 1",      std::numeric_limits<int>::max(), 1, bound / 2 - 1 },
+        { "all rows on loop end 1: the first rows take the bound", std::numeric_limits<int>::max(), 127, bound / 2 - 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto pattern = makeTickLoops (c.length, c.loopedRows);
+        const auto rendered = pattern.renderLoopedSequence();
+
+        EXPECT_LE (countNoteEvents (rendered), bound);
+        expectClosedPattern (rendered, c.length);
+
+        int row0Notes = 0;
+        bool row127Plays = false;
+
+        for (auto* holder : rendered)
+        {
+            row0Notes += holder->message.isNoteOn() && holder->message.getNoteNumber() == 0 ? 1 : 0;
+            row127Plays |= holder->message.isNoteOn() && holder->message.getNoteNumber() == 127;
+        }
+
+        EXPECT_EQ (row0Notes, c.expectedRow0Notes);
+        EXPECT_TRUE (row127Plays) << "a row without a loop is always copied";
+    }
+
+    // Under the bound nothing is cut: the last repetition ends at the pattern end.
+    auto fits = makeTickLoops (bound / 2 - 1, 1);
+    juce::MidiMessageSequence row0;
+    fits.appendLoopedRow (row0, 0);
+    EXPECT_EQ (countNoteEvents (row0), bound - 2);
+    EXPECT_EQ (row0.getEndTime(), (double) (bound / 2 - 1));
+
+    // A destination that is already full takes no repetition.
+    juce::MidiMessageSequence full;
+
+    for (int i = 0; i < bound - 1; ++i)
+        full.addEvent (noteOn (5, i));
+
+    makeTickLoops (100, 1).appendLoopedRow (full, 0);
+    EXPECT_EQ (full.getNumEvents(), bound - 1);
+}

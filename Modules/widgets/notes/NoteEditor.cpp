@@ -5,8 +5,11 @@
 #include "widgets/sequencing/NoteEvents.h"
 #include "widgets/sequencing/TickConversion.h"
 
+#include <array>
 #include <limits>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace vesk
 {
@@ -37,7 +40,15 @@ NoteEditor::NoteEditor() = default;
 NoteEditor::~NoteEditor()
 {
     cancelPendingUpdate();
-    selectedNotes.clear();
+    dropChildren();
+}
+
+void NoteEditor::dropChildren()
+{
+    // Detached from the back first, each in constant time: a child deleted while still
+    // attached searches the whole child list for itself.
+    selectedNotes.clearQuick();
+    removeAllChildren();
     notes.clear();
     loopRegions.clear();
 }
@@ -52,9 +63,7 @@ void NoteEditor::setSequence (NoteSequence newSequence)
 
     sequence = std::move (newSequence);
     visibleLength = juce::jmax (1, truncateTicks (sequence.getEndTime()));
-    selectedNotes.clear();
-    notes.clear();
-    loopRegions.clear();
+    dropChildren();
 
     for (auto* holder : sequence)
     {
@@ -253,20 +262,26 @@ void NoteEditor::dragSelectedNotes (const juce::MouseEvent& e, Note& dragged)
 void NoteEditor::commitNoteChanges()
 {
     // A note that a selected note now covers goes; one it overlaps in part is cut back.
-    juce::Array<Note*> covered;
+    // Only notes of the selected note's row can be touched.
+    std::array<std::vector<Note*>, NoteSequence::numRows> notesOfRow;
+
+    for (auto* n : notes)
+        notesOfRow[(size_t) (n->row & 0x7f)].push_back (n);
+
+    std::unordered_set<const Note*> covered;
 
     for (auto* s : selectedNotes)
     {
-        if (covered.contains (s))
+        if (covered.count (s) != 0)
             continue;
 
-        for (auto* n : notes)
+        for (auto* n : notesOfRow[(size_t) (s->row & 0x7f)])
         {
-            if (n == s || n->row != s->row || covered.contains (n))
+            if (n == s || n->row != s->row || covered.count (n) != 0)
                 continue;
 
             if (n->startTick >= s->startTick && n->endTick <= s->endTick)
-                covered.add (n);
+                covered.insert (n);
             else if (n->startTick < s->startTick && s->endTick < n->endTick)
                 n->endTick = s->startTick;
             else if (n->startTick < s->endTick && s->endTick < n->endTick)
@@ -287,7 +302,7 @@ void NoteEditor::commitNoteChanges()
 
     for (auto* note : notes)
     {
-        if (covered.contains (note) || note->endTick <= note->startTick)
+        if (covered.count (note) != 0 || note->endTick <= note->startTick)
         {
             selectedNotes.removeFirstMatchingValue (note);
             continue;
@@ -367,6 +382,17 @@ void NoteEditor::mouseDown (const juce::MouseEvent& e)
     else if (editMode != drawMode)
     {
         return;
+    }
+
+    // A second note starting on the same tick and row would pair into one of no length:
+    // the click goes to the note already there instead.
+    for (auto* note : notes)
+    {
+        if (note->startTick == ticks.getStart() && note->row == (row & 0x7f))
+        {
+            noteMouseDown (e, *note);
+            return;
+        }
     }
 
     addNoteAt (ticks, row);
@@ -471,9 +497,17 @@ void NoteEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xffff0000));
 
+    // Only the rows the clip reaches: their texts cost far more than the check.
+    const auto clip = g.getClipBounds();
+    const auto rowIsClipped = [&clip] (juce::Rectangle<int> band) { return ! band.intersects (clip); };
+
     for (int row = 0; row < NoteSequence::numRows; ++row)
     {
         const auto band = getRowBounds (row);
+
+        if (rowIsClipped (band))
+            continue;
+
         g.setColour (juce::Colour (isBlackKey (row) ? 0xff555555 : 0xff808080));
         g.fillRect (band);
         g.setColour (juce::Colours::black);
@@ -485,7 +519,6 @@ void NoteEditor::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0xff556b2f));
 
-        const auto clip = g.getClipBounds();
         const auto step = (juce::int64) gridStep;
         auto t = juce::jmax ((juce::int64) 0, (xToTick (clip.getX()) / step - 1) * step);
 
@@ -510,6 +543,10 @@ void NoteEditor::paint (juce::Graphics& g)
     for (int row = 0; row < numRows; ++row)
     {
         const auto band = getRowBounds (row);
+
+        if (rowIsClipped (band))
+            continue;
+
         const auto loopEnd = getLoopEndOfRow (row);
 
         g.setColour (juce::Colour (0xff00ffff));

@@ -88,6 +88,7 @@ public:
 
 private:
     void addNoteAt (juce::Range<int> ticks, int row);
+    void dropChildren();
     void notifyListeners();
     int getLoopEndOfRow (int row) const;
     juce::Rectangle<int> getNormalisedLasso() const noexcept;

@@ -94,6 +94,11 @@ void MidiMessageSequencePlayer::reset()
     resetPending.store (true);
 }
 
+void MidiMessageSequencePlayer::forgetHeldNotes() noexcept
+{
+    heldNotes.clear();
+}
+
 //==============================================================================
 bool MidiMessageSequencePlayer::isAbletonLive() const noexcept
 {
@@ -144,11 +149,12 @@ MidiMessageSequencePlayer::BlockStart MidiMessageSequencePlayer::findBlockStart 
     // at the boundary.
     const auto tolerance = juce::jmax (1.0, 2.0 * timing.ticksPerSample);
 
-    if (mayContinue && continuation.valid && std::abs (timing.startTick - continuation.hostTick) <= tolerance)
+    start.followsLastBlock = continuation.valid && std::abs (timing.startTick - continuation.hostTick) <= tolerance;
+
+    if (mayContinue && start.followsLastBlock)
     {
         start.hostTick = continuation.hostTick;
         start.sequenceTick = juce::jmin (continuation.sequenceTick, (double) setup->loopLength);
-        start.followsLastBlock = true;
     }
 
     return start;
@@ -292,12 +298,14 @@ void MidiMessageSequencePlayer::renderBlock (juce::MidiBuffer& midi, int numSamp
 {
     takeNewSetup();
 
-    if (resetPending.exchange (false))
+    // After a reset the block starts from the host's position, but a host that jumped
+    // meanwhile still counts as a jump.
+    const auto startsAfresh = resetPending.exchange (false);
+
+    if (startsAfresh)
     {
         deferredEvents.clearQuick();
         nextEventIndex = -1;
-        heldNotes.clear();
-        continuation.valid = false;
     }
 
     if (setup->sequenceVersion != playedVersion)
@@ -318,7 +326,7 @@ void MidiMessageSequencePlayer::renderBlock (juce::MidiBuffer& midi, int numSamp
         return;
     }
 
-    const auto start = findBlockStart (position.timing, hostPosition, true);
+    const auto start = findBlockStart (position.timing, hostPosition, ! startsAfresh);
 
     if (continuation.valid && ! start.followsLastBlock)
     {

@@ -52,9 +52,14 @@ public:
     /** The host whose looping the player follows: detected at construction. */
     void setHostType (juce::PluginHostType::HostType newType);
 
-    /** Forgets deferred events, the event index and the held notes (without switching
-        them off: the caller does that) at the start of the next block. */
+    /** Forgets deferred events and where the last block ended, at the start of the next
+        block: playing goes on from the host's position. The notes still sounding stay
+        tracked, so the next restart, host jump or stop switches them off. */
     void reset();
+
+    /** Rendering thread only: forgets the notes the player left sounding, for a caller
+        that has just switched them off itself. */
+    void forgetHeldNotes() noexcept;
 
     //==============================================================================
     void renderBlock (juce::MidiBuffer& midi, int numSamples, const juce::AudioPlayHead::CurrentPositionInfo& hostPosition);

@@ -21,4 +21,10 @@ inline int noteKey (const juce::MidiMessage& m) noexcept
     return (m.getRawData()[0] & 0x0F) * 256 + m.getRawData()[1];
 }
 
+/** The note-off that ends a note: velocity 0, channel held within 1..16, note within 0..127. */
+inline juce::MidiMessage noteOffAt (int channel, int note, double time)
+{
+    return juce::MidiMessage::noteOff (juce::jlimit (1, 16, channel), note & 0x7F).withTimeStamp (time);
+}
+
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "NoteSequence.h"
 #include "NoteEvents.h"
+#include "NotePairing.h"
 #include "TickConversion.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ namespace
     bool isNoteEventOfRow (const juce::MidiMessage& m, int row) noexcept
     {
         return isNoteEvent (m) && m.getRawData()[1] == row;
-    }
-
-    juce::MidiMessage noteOffAt (int channel, int note, double time)
-    {
-        return juce::MidiMessage::noteOff (juce::jlimit (1, 16, channel), note & 0x7F).withTimeStamp (time);
     }
 
     /** Notes sounding per channel while one row's events are copied in time order. */
@@ -441,6 +437,17 @@ void NoteSequence::setLoopEnds (juce::Array<int> newLoopEnds) { loopEnds = std::
 
 void NoteSequence::appendLoopedRow (juce::MidiMessageSequence& destination, int row) const
 {
+    auto budget = maxRenderedNoteEvents;
+
+    for (auto* holder : destination)
+        if (isNoteEvent (holder->message))
+            --budget;
+
+    appendRepetitions (destination, row, budget);
+}
+
+void NoteSequence::appendRepetitions (juce::MidiMessageSequence& destination, int row, int& budget) const
+{
     const auto loopEnd = juce::isPositiveAndBelow (row, loopEnds.size()) ? loopEnds.getUnchecked (row) : 0;
 
     if (loopEnd <= 0)
@@ -468,9 +475,15 @@ void NoteSequence::appendLoopedRow (juce::MidiMessageSequence& destination, int 
 
     sounding.closeAll (repetition, row, loopEnd);
 
+    if (repetition.getNumEvents() == 0)
+        return;
+
     // Repeated up to the end time; a repetition cut there ends its notes there.
+    juce::MidiMessageSequence piece;
+
     for (juce::int64 start = 0; start < truncateTicks (endTime); start += loopEnd)
     {
+        piece.clear();
         RowNotes cut;
 
         for (auto* holder : repetition)
@@ -481,46 +494,86 @@ void NoteSequence::appendLoopedRow (juce::MidiMessageSequence& destination, int 
             if (isNoteOn ? t >= endTime : t > endTime)
                 continue;
 
-            destination.addEvent (holder->message.withTimeStamp (t));
+            piece.addEvent (holder->message.withTimeStamp (t));
             cut.track (holder->message);
         }
 
-        cut.closeAll (destination, row, endTime);
+        cut.closeAll (piece, row, endTime);
+
+        if (piece.getNumEvents() > budget)
+            return;
+
+        budget -= piece.getNumEvents();
+
+        for (auto* holder : piece)
+            destination.addEvent (holder->message);
     }
+}
+
+juce::MidiMessageSequence NoteSequence::copyRowOnce (int row, double endTime) const
+{
+    juce::MidiMessageSequence rowSequence;
+    RowNotes sounding;
+
+    for (auto* holder : events)
+    {
+        if (isNoteEventOfRow (holder->message, row))
+        {
+            rowSequence.addEvent (holder->message);
+            sounding.track (holder->message);
+        }
+    }
+
+    sounding.closeAll (rowSequence, row, endTime);
+    return rowSequence;
 }
 
 juce::MidiMessageSequence NoteSequence::renderLoopedSequence()
 {
     const auto endTime = getEndTime();
-    juce::MidiMessageSequence result;
+    const auto isLooped = [this] (int row) { return row < loopEnds.size() && loopEnds.getUnchecked (row) > 0; };
+
+    // Rows without a loop go in whole; the looped rows share what is left of the bound.
+    std::vector<juce::MidiMessageSequence> rows ((size_t) numRows);
+    auto budget = maxRenderedNoteEvents;
 
     for (int row = 0; row < numRows; ++row)
     {
-        juce::MidiMessageSequence rowSequence;
-
-        if (row < loopEnds.size() && loopEnds.getUnchecked (row) > 0)
+        if (! isLooped (row))
         {
-            appendLoopedRow (rowSequence, row);
+            rows[(size_t) row] = copyRowOnce (row, endTime);
+            budget -= rows[(size_t) row].getNumEvents();
         }
-        else
-        {
-            RowNotes sounding;
+    }
 
-            for (auto* holder : events)
-            {
-                if (isNoteEventOfRow (holder->message, row))
-                {
-                    rowSequence.addEvent (holder->message);
-                    sounding.track (holder->message);
-                }
-            }
+    budget = juce::jmax (0, budget);
 
-            sounding.closeAll (rowSequence, row, endTime);
-        }
+    // Each looped row sees the end time that the rows before it leave behind.
+    for (int row = 0; row < numRows; ++row)
+    {
+        if (isLooped (row))
+            appendRepetitions (rows[(size_t) row], row, budget);
 
         removeRowEvents (row);
-        result.addSequence (rowSequence, 0);
     }
+
+    // In time order, and at equal times in row order: as if each row had been added and
+    // the result sorted in turn, without sorting it 128 times.
+    std::vector<const juce::MidiMessage*> merged;
+
+    for (const auto& rowSequence : rows)
+        for (auto* holder : rowSequence)
+            merged.push_back (&holder->message);
+
+    std::stable_sort (merged.begin(), merged.end(), [] (const juce::MidiMessage* a, const juce::MidiMessage* b)
+    {
+        return a->getTimeStamp() < b->getTimeStamp();
+    });
+
+    juce::MidiMessageSequence result;
+
+    for (auto* m : merged)
+        result.addEvent (*m);
 
     result.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (endTime));
     return result;
@@ -574,7 +627,11 @@ void NoteSequence::fromValueTree (const juce::ValueTree& tree)
         return;
 
     clear();
-    setEndTime (varToTicks (tree["length"]));
+
+    // Every note is paired with all the notes before it as it comes in; the pairing
+    // does only the work each note adds, so a long pattern loads in near-linear time.
+    NotePairing pairing;
+    pairing.add (new EventHolder (juce::MidiMessage::endOfTrack().withTimeStamp ((double) varToTicks (tree["length"]))));
 
     for (const auto& child : tree)
     {
@@ -589,14 +646,15 @@ void NoteSequence::fromValueTree (const juce::ValueTree& tree)
             const auto start = varToTicks (child["timestamp"]);
             const auto length = juce::jmax (0, varToTicks (child["length"]));
 
-            auto* noteOn = addEvent (juce::MidiMessage::noteOn (1, number, velocity), (double) start);
+            auto* noteOn = new EventHolder (juce::MidiMessage::noteOn (1, number, velocity).withTimeStamp ((double) start));
             noteOn->transposeChance = varToTicks (child["transpose_chance"]);
 
             const auto low = varToTicks (child["transpose_range_l"]);
             noteOn->transposeRange = { low, juce::jmax (low, varToTicks (child["transpose_range_h"])) };
 
-            addEvent (noteOffAt (1, number, 0), (double) start + (double) length);
-            updateMatchedPairs();
+            pairing.add (noteOn);
+            pairing.add (new EventHolder (noteOffAt (1, number, (double) start + (double) length)));
+            pairing.pairAgain();
         }
 
         if (child.hasType ("loops"))
@@ -610,10 +668,12 @@ void NoteSequence::fromValueTree (const juce::ValueTree& tree)
                 const auto end = varToTicks (loop["end"]);
 
                 if (juce::isPositiveAndBelow (row, (int) numRows))
-                    loopEnds.set (row, end == truncateTicks (getEndTime()) ? -1 : end);
+                    loopEnds.set (row, end == truncateTicks (pairing.getEndTime()) ? -1 : end);
             }
         }
     }
+
+    pairing.moveEventsInto (events);
 }
 
 } // namespace vesk

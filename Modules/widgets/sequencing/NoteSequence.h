@@ -108,13 +108,27 @@ public:
     juce::Array<int> getLoopEnds() const;
     void setLoopEnds (juce::Array<int> newLoopEnds);
 
+    /** The most note events a looped rendering holds: stored lengths and loop ends
+        come from outside, and one row looping on a single tick over a pattern of
+        INT_MAX ticks would otherwise ask for billions of events. */
+    static constexpr int maxRenderedNoteEvents = 1 << 18;
+
     /** Adds the row's notes, repeated on its loop end up to the end time, to the
         destination. Notes still sounding at the loop end or at the end time end
-        there. Nothing for a loop end of 0 or below. */
+        there. Nothing for a loop end of 0 or below.
+
+        The repetitions stop before the first one that would leave the destination
+        holding more than maxRenderedNoteEvents note events; a repetition goes in whole
+        or not at all, so every note that starts also ends. */
     void appendLoopedRow (juce::MidiMessageSequence& destination, int row) const;
 
     /** Every row expanded for playback, closed by an end-of-track event at the end
         time, with every note ending by then.
+
+        Holds at most maxRenderedNoteEvents note events: rows without a loop are copied
+        once, whole, and the looped rows share what the bound leaves, in row order, each
+        row's repetitions stopping before the first that would pass it. (Only a pattern
+        whose unlooped notes alone pass the bound holds more: all of those.)
 
         Destructive: the rendered note events are removed from this sequence, so a
         caller that keeps editing the pattern renders a copy. */
@@ -131,6 +145,10 @@ public:
 private:
     template <typename Predicate>
     void removeEventsWhere (Predicate shouldRemove);
+
+    /** appendLoopedRow with a number of note events it may add, which it uses up. */
+    void appendRepetitions (juce::MidiMessageSequence& destination, int row, int& budget) const;
+    juce::MidiMessageSequence copyRowOnce (int row, double endTime) const;
 
     juce::OwnedArray<EventHolder> events;
     juce::Array<int> loopEnds;

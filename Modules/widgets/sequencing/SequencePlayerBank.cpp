@@ -68,30 +68,18 @@ void SequencePlayerBank::processBlock (juce::MidiBuffer& midi, int numSamples,
         setup = &setups.front();
 
     const auto numPlayers = players.size();
-    auto current = currentPlayer.load();
 
-    if (! juce::isPositiveAndBelow (current, numPlayers))
+    if (! juce::isPositiveAndBelow (playedPlayer, numPlayers))
         return;
-
-    // A player selected from another thread since the last block: the one before it
-    // starts afresh when it is selected again.
-    if (current != playedPlayer)
-    {
-        if (auto* previous = players[playedPlayer])
-            previous->reset();
-
-        playedPlayer = current;
-    }
-
-    auto* player = players.getUnchecked (current);
 
     int wrapOffset = 0;
 
-    if (player->prepareBlock (numSamples, hostPosition, wrapOffset))
+    if (players.getUnchecked (selection.load().player)->prepareBlock (numSamples, hostPosition, wrapOffset))
         callListeners ([&] (Listener& l) { l.sequenceWrapped (*this, midi, wrapOffset); });
 
-    if (pendingAllNotesOff.exchange (false))
-        heldNotes.sendAllNotesOff (midi, 0);
+    // A selection made until now (from a wrap listener, say) plays in this block; one
+    // that lands later waits for the next.
+    takeSelection (midi);
 
     TriggerEvent first;
     bool triggered = false;
@@ -118,18 +106,22 @@ void SequencePlayerBank::processBlock (juce::MidiBuffer& midi, int numSamples,
                           });
     }
 
-    if (triggered && first.playerIndex != current)
+    if (triggered && first.playerIndex != playedPlayer)
     {
         const auto switchSample = first.samplePosition;
         heldNotes.sendAllNotesOff (midi, switchSample);
-        player->reset();
+        leavePlayer (first.playerIndex);
 
-        current = first.playerIndex;
-        currentPlayer.store (current);
-        playedPlayer = current;
+        // A selection from another thread that is still waiting is the later choice.
+        auto expected = selection.load();
+
+        while (expected.pendingAllNotesOff == 0
+               && ! selection.compare_exchange_weak (expected, Selection { playedPlayer, 0 }))
+        {
+        }
 
         switchBuffer.clear();
-        players.getUnchecked (current)->renderBlock (switchBuffer, numSamples, hostPosition);
+        players.getUnchecked (playedPlayer)->renderBlock (switchBuffer, numSamples, hostPosition);
 
         for (const auto event : switchBuffer)
             if (event.samplePosition >= switchSample)
@@ -139,7 +131,7 @@ void SequencePlayerBank::processBlock (juce::MidiBuffer& midi, int numSamples,
     }
     else
     {
-        player->renderBlock (midi, numSamples, hostPosition);
+        players.getUnchecked (playedPlayer)->renderBlock (midi, numSamples, hostPosition);
     }
 
     if (hostPosition.isPlaying)
@@ -155,6 +147,36 @@ void SequencePlayerBank::processBlock (juce::MidiBuffer& midi, int numSamples,
 
         heldNotes.sendAllNotesOff (midi, 0);
     }
+}
+
+void SequencePlayerBank::takeSelection (juce::MidiBuffer& midi)
+{
+    auto taken = selection.load();
+
+    while (taken.pendingAllNotesOff != 0
+           && ! selection.compare_exchange_weak (taken, Selection { taken.player, 0 }))
+    {
+    }
+
+    if (taken.pendingAllNotesOff == 0)
+        return;
+
+    heldNotes.sendAllNotesOff (midi, 0);
+    leavePlayer (taken.player);
+}
+
+void SequencePlayerBank::leavePlayer (int index)
+{
+    // The bank has just switched off what the player left sounding: the player must
+    // not switch those notes off again later, over a note that passed through.
+    auto* left = players.getUnchecked (playedPlayer);
+    left->forgetHeldNotes();
+
+    // One that is switched away from starts afresh when it is selected again.
+    if (index != playedPlayer)
+        left->reset();
+
+    playedPlayer = index;
 }
 
 juce::Array<TriggerEvent> SequencePlayerBank::collectTriggerEvents (juce::MidiBuffer& midi, int numSamples, const BlockTiming& timing)
@@ -273,17 +295,16 @@ void SequencePlayerBank::selectPlayer (int index)
     if (! juce::isPositiveAndBelow (index, players.size()))
         return;
 
-    pendingAllNotesOff.store (true);
-    currentPlayer.store (index);
+    selection.store (Selection { index, 1 });
     callListeners ([&] (Listener& l) { l.currentPlayerChanged (*this); });
 }
 
-int SequencePlayerBank::getCurrentPlayerIndex() const noexcept  { return currentPlayer.load(); }
+int SequencePlayerBank::getCurrentPlayerIndex() const noexcept  { return selection.load().player; }
 int SequencePlayerBank::getNumPlayers() const noexcept          { return players.size(); }
 
 float SequencePlayerBank::getCurrentTick() const
 {
-    if (auto* player = players[currentPlayer.load()])
+    if (auto* player = players[getCurrentPlayerIndex()])
         return player->getCurrentTick();
 
     return 0.0f;
@@ -291,7 +312,7 @@ float SequencePlayerBank::getCurrentTick() const
 
 juce::MidiMessageSequence SequencePlayerBank::getSequence (int index) const
 {
-    if (auto* player = players[index < 0 ? currentPlayer.load() : index])
+    if (auto* player = players[index < 0 ? getCurrentPlayerIndex() : index])
         return player->getSequence();
 
     return {};
@@ -299,7 +320,7 @@ juce::MidiMessageSequence SequencePlayerBank::getSequence (int index) const
 
 void SequencePlayerBank::setSequence (juce::MidiMessageSequence newSequence)
 {
-    setSequence (currentPlayer.load(), std::move (newSequence));
+    setSequence (getCurrentPlayerIndex(), std::move (newSequence));
 }
 
 void SequencePlayerBank::setSequence (int index, juce::MidiMessageSequence newSequence)

@@ -93,10 +93,21 @@ private:
     Setup latestSetup;
     TripleBuffer<Setup> setups;
 
-    std::atomic<int> currentPlayer { 0 };
-    std::atomic<bool> pendingAllNotesOff { false };
+    /** The current player and whether a selection waits for its note-offs, in one
+        word, so that the block that takes a selection also takes the player it names. */
+    struct Selection
+    {
+        int player = 0;
+        int pendingAllNotesOff = 0;
+    };
 
-    // processBlock's own state.
+    std::atomic<Selection> selection { Selection {} };
+    static_assert (std::atomic<Selection>::is_always_lock_free, "the audio thread takes no lock for the selection");
+
+    void takeSelection (juce::MidiBuffer& midi);
+    void leavePlayer (int index);
+
+    // processBlock's own state: the player that renders.
     const Setup* setup = nullptr;
     int playedPlayer = 0;
     HeldNoteTracker heldNotes;
