@@ -75,6 +75,10 @@ pid_t spawn (const juce::StringArray& arguments, const juce::File& log)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    // The log may be the first file of a fresh home's folder.
+    if (log != juce::File())
+        log.getParentDirectory().createDirectory();
+
     const auto output = log == juce::File() ? juce::String ("/dev/null") : log.getFullPathName();
     posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
