@@ -1,7 +1,9 @@
 // The widget library's measured costs: the shadow's stack blur on a 1000 x 1000
 // image at the smallest and largest radius (their ratio shows whether the cost
-// grows with the radius), and the meter sources' cost per sample on the audio
-// thread, at 48 kHz in 512-sample stereo blocks.
+// grows with the radius), the meter sources' cost per sample on the audio
+// thread, at 48 kHz in 512-sample stereo blocks, beside a plain peak and RMS loop
+// over the same block, and the analyser's transform and level map beside the
+// transform alone.
 
 #include "widgets/analyser/SpectrumAnalyserEngine.h"
 #include "widgets/meters/CorrelationMeterSource.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -74,6 +77,30 @@ namespace
         return buffer;
     }
 
+    // The least a meter can do with a stereo block: its peak and its sum of squares.
+    struct PlainPeakAndRms
+    {
+        void operator() (const juce::AudioBuffer<float>& buffer) noexcept
+        {
+            const auto* left = buffer.getReadPointer (0);
+            const auto* right = buffer.getReadPointer (1);
+            auto blockPeak = 0.0f;
+            auto sumOfSquares = 0.0;
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                blockPeak = std::max (blockPeak, std::max (std::abs (left[i]), std::abs (right[i])));
+                sumOfSquares += (double) (left[i] * left[i] + right[i] * right[i]);
+            }
+
+            peak = blockPeak;
+            rms = std::sqrt (sumOfSquares / (2.0 * buffer.getNumSamples()));
+        }
+
+        volatile float peak = 0.0f;
+        volatile double rms = 0.0;
+    };
+
     // Best of several runs, in nanoseconds per stereo sample frame.
     template <typename Feed>
     double nanosecondsPerSample (Feed&& feed)
@@ -86,6 +113,32 @@ namespace
             for (int b = 0; b < blocksPerRun; ++b)
                 feed();
             best = std::min (best, millisecondsSince (start) * 1.0e6 / ((double) blocksPerRun * blockSize));
+        }
+
+        return best;
+    }
+
+    // Best of several runs of many calls, in microseconds per call; prepare runs
+    // before each call and is not timed.
+    template <typename Prepare, typename Call>
+    double microsecondsPerCall (Prepare&& prepare, Call&& call)
+    {
+        constexpr int calls = 200;
+        auto best = 1.0e30;
+
+        for (int r = 0; r < repetitions; ++r)
+        {
+            std::chrono::nanoseconds elapsed { 0 };
+
+            for (int c = 0; c < calls; ++c)
+            {
+                prepare();
+                const auto start = Clock::now();
+                call();
+                elapsed += Clock::now() - start;
+            }
+
+            best = std::min (best, (double) elapsed.count() * 1.0e-3 / calls);
         }
 
         return best;
@@ -113,18 +166,40 @@ int main()
     gonio.prepare (sampleRate);
     vesk::SpectrumAnalyserEngine analyser;
 
+    PlainPeakAndRms plain;
+
     std::printf ("meter sources on the audio thread, %.0f kHz, %d-sample stereo blocks, best of %d\n",
                  sampleRate / 1000.0, blockSize, repetitions);
-    std::printf ("  level pushBuffer:          %7.2f ns per sample\n", nanosecondsPerSample ([&] { level.pushBuffer (block); }));
-    std::printf ("  level pushSamples:         %7.2f ns per sample\n",
-                 nanosecondsPerSample ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); }));
+    const auto plainNs = nanosecondsPerSample ([&] { plain (block); });
+    const auto levelNs = nanosecondsPerSample ([&] { level.pushBuffer (block); });
+    const auto levelSamplesNs = nanosecondsPerSample ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); });
+    const auto gonioNs = nanosecondsPerSample ([&] { gonio.processBlock (block); });
+    std::printf ("  plain peak and RMS loop:   %7.2f ns per sample\n", plainNs);
+    std::printf ("  level pushBuffer:          %7.2f ns per sample, %5.2f x the plain loop\n", levelNs, levelNs / plainNs);
+    std::printf ("  level pushSamples:         %7.2f ns per sample, %5.2f x the plain loop\n", levelSamplesNs, levelSamplesNs / plainNs);
     std::printf ("  correlation processBlock:  %7.2f ns per sample\n", nanosecondsPerSample ([&] { correlation.processBlock (block); }));
-    std::printf ("  goniometer processBlock:   %7.2f ns per sample\n",
-                 nanosecondsPerSample ([&] { gonio.processBlock (block); }));
+    std::printf ("  goniometer processBlock:   %7.2f ns per sample, %5.2f x the plain loop\n", gonioNs, gonioNs / plainNs);
     std::printf ("  analyser pushBuffer:       %7.2f ns per sample\n", nanosecondsPerSample ([&] { analyser.pushBuffer (block); }));
 
     // The transform runs on the message thread, at most once per 2048 samples.
     const auto transform = nanosecondsPerSample ([&] { analyser.pushBuffer (block); analyser.getSpectrum(); });
     std::printf ("  analyser with getSpectrum after every block: %7.2f ns per sample (message-thread share included)\n", transform);
+
+    // The message thread's work per block: computeSpectrum against JUCE's transform
+    // alone on the same samples. Pushing a whole FIFO readies the next block.
+    juce::AudioBuffer<float> fifoFull (1, vesk::SpectrumAnalyserEngine::fftSize);
+    for (int i = 0; i < fifoFull.getNumSamples(); ++i)
+        fifoFull.setSample (0, i, block.getSample (0, i % blockSize));
+
+    juce::dsp::FFT fft (vesk::SpectrumAnalyserEngine::fftOrder);
+    std::vector<float> fftData (2 * vesk::SpectrumAnalyserEngine::fftSize);
+    const auto fftAlone = microsecondsPerCall ([&] { std::fill (std::copy (fifoFull.getReadPointer (0), fifoFull.getReadPointer (0) + fifoFull.getNumSamples(),
+                                                                           fftData.begin()), fftData.end(), 0.0f); },
+                                               [&] { fft.performFrequencyOnlyForwardTransform (fftData.data()); });
+    const auto withMap = microsecondsPerCall ([&] { analyser.pushBuffer (fifoFull); },
+                                              [&] { analyser.computeSpectrum(); });
+    std::printf ("analyser on the message thread, one %d-sample block, best of %d\n", vesk::SpectrumAnalyserEngine::fftSize, repetitions);
+    std::printf ("  FFT alone:                 %7.2f us\n", fftAlone);
+    std::printf ("  computeSpectrum:           %7.2f us, %5.2f x the FFT alone\n", withMap, withMap / fftAlone);
     return 0;
 }
