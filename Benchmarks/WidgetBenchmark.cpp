@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -101,6 +102,16 @@ namespace
         volatile double rms = 0.0;
     };
 
+    // One run, in nanoseconds per stereo sample frame.
+    template <typename Feed>
+    double timeRun (Feed& feed)
+    {
+        const auto start = Clock::now();
+        for (int b = 0; b < blocksPerRun; ++b)
+            feed();
+        return millisecondsSince (start) * 1.0e6 / ((double) blocksPerRun * blockSize);
+    }
+
     // Best of several runs, in nanoseconds per stereo sample frame.
     template <typename Feed>
     double nanosecondsPerSample (Feed&& feed)
@@ -108,14 +119,24 @@ namespace
         auto best = 1.0e30;
 
         for (int r = 0; r < repetitions; ++r)
-        {
-            const auto start = Clock::now();
-            for (int b = 0; b < blocksPerRun; ++b)
-                feed();
-            best = std::min (best, millisecondsSince (start) * 1.0e6 / ((double) blocksPerRun * blockSize));
-        }
+            best = std::min (best, timeRun (feed));
 
         return best;
+    }
+
+    // The best run of each, taken in turns so that a busy machine slows both alike.
+    template <typename Feed, typename Reference>
+    std::pair<double, double> nanosecondsInTurns (Feed&& feed, Reference&& reference)
+    {
+        auto best = 1.0e30, bestReference = 1.0e30;
+
+        for (int r = 0; r < 3 * repetitions; ++r)
+        {
+            best = std::min (best, timeRun (feed));
+            bestReference = std::min (bestReference, timeRun (reference));
+        }
+
+        return { best, bestReference };
     }
 
     // Best of several runs of many calls, in microseconds per call; prepare runs
@@ -170,15 +191,15 @@ int main()
 
     std::printf ("meter sources on the audio thread, %.0f kHz, %d-sample stereo blocks, best of %d\n",
                  sampleRate / 1000.0, blockSize, repetitions);
-    const auto plainNs = nanosecondsPerSample ([&] { plain (block); });
-    const auto levelNs = nanosecondsPerSample ([&] { level.pushBuffer (block); });
-    const auto levelSamplesNs = nanosecondsPerSample ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); });
-    const auto gonioNs = nanosecondsPerSample ([&] { gonio.processBlock (block); });
-    std::printf ("  plain peak and RMS loop:   %7.2f ns per sample\n", plainNs);
+    const auto plainLoop = [&] { plain (block); };
+    const auto [levelNs, plainNs] = nanosecondsInTurns ([&] { level.pushBuffer (block); }, plainLoop);
+    const auto [levelSamplesNs, plainAgainNs] = nanosecondsInTurns ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); }, plainLoop);
+    const auto [gonioNs, plainOnceMoreNs] = nanosecondsInTurns ([&] { gonio.processBlock (block); }, plainLoop);
+    std::printf ("  plain peak and RMS loop:   %7.2f ns per sample (each source below is timed in turns with it)\n", plainNs);
     std::printf ("  level pushBuffer:          %7.2f ns per sample, %5.2f x the plain loop\n", levelNs, levelNs / plainNs);
-    std::printf ("  level pushSamples:         %7.2f ns per sample, %5.2f x the plain loop\n", levelSamplesNs, levelSamplesNs / plainNs);
+    std::printf ("  level pushSamples:         %7.2f ns per sample, %5.2f x the plain loop\n", levelSamplesNs, levelSamplesNs / plainAgainNs);
     std::printf ("  correlation processBlock:  %7.2f ns per sample\n", nanosecondsPerSample ([&] { correlation.processBlock (block); }));
-    std::printf ("  goniometer processBlock:   %7.2f ns per sample, %5.2f x the plain loop\n", gonioNs, gonioNs / plainNs);
+    std::printf ("  goniometer processBlock:   %7.2f ns per sample, %5.2f x the plain loop\n", gonioNs, gonioNs / plainOnceMoreNs);
     std::printf ("  analyser pushBuffer:       %7.2f ns per sample\n", nanosecondsPerSample ([&] { analyser.pushBuffer (block); }));
 
     // The transform runs on the message thread, at most once per 2048 samples.

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace vesk
 {
 
@@ -56,7 +58,106 @@ public:
     double calculateCoefficient (double timeMs) const;
 
     /** One step of the follower; returns the new output. Allocates nothing. */
-    double processSample (double x) noexcept;
+    double processSample (double x) noexcept
+    {
+        Runner runner (*this);
+        const auto y = runner.step (x);
+        runner.storeInto (*this);
+        return y;
+    }
+
+    /** The follower's changing values in locals for the length of a block, so that
+        a loop over many samples, or over several followers at once, keeps them in
+        registers instead of going through memory. Take one, step it, store it back;
+        the follower must not change meanwhile. */
+    class Runner
+    {
+    public:
+        explicit Runner (LevelBallistics& f) noexcept
+            : attackCoefficient (f.attackCoefficient), releaseCoefficient (f.releaseCoefficient),
+              window (f.window.getRawDataPointer()), holdSamples (f.holdSamples), windowSize (f.windowSize),
+              resumIntervalSamples (f.resumIntervalSamples), usesWindow (f.mode == rmsMode || f.mode == meanAbsoluteMode),
+              squares (f.mode == rmsMode), clipInput (f.clipInput),
+              output (f.output), runningSum (f.runningSum), holdCounter (f.holdCounter), writeIndex (f.writeIndex),
+              sampleCounter (f.sampleCounter), isHolding (f.isHolding) {}
+
+        void storeInto (LevelBallistics& f) const noexcept
+        {
+            f.output = output;
+            f.runningSum = runningSum;
+            f.holdCounter = holdCounter;
+            f.writeIndex = writeIndex;
+            f.sampleCounter = sampleCounter;
+            f.isHolding = isHolding;
+        }
+
+        double step (double x) noexcept
+        {
+            x = std::abs (x);
+
+            if (clipInput)
+                x = juce::jmin (x, 1.001);
+
+            if (usesWindow)
+                x = detect (x);
+
+            const auto y = output;
+
+            if (x >= y)
+            {
+                holdCounter = 0;
+                output = attackCoefficient == 0.0 ? x : (y - x) * attackCoefficient + x;
+            }
+            else
+            {
+                if (holdSamples > 0 && holdCounter < holdSamples)
+                {
+                    ++holdCounter;
+                    isHolding = true;
+                    return output;
+                }
+
+                output = releaseCoefficient == 0.0 ? x : (y - x) * releaseCoefficient + x;
+            }
+
+            isHolding = false;
+            return output;
+        }
+
+    private:
+        double detect (double x) noexcept
+        {
+            if (++sampleCounter > resumIntervalSamples)
+            {
+                // The running sum drifts by rounding; an exact sum now and then bounds the drift.
+                runningSum = 0.0;
+                for (int i = 0; i < windowSize; ++i)
+                    runningSum += window[i];
+
+                sampleCounter = 0;
+            }
+
+            const auto value = squares ? x * x : x;
+            runningSum = runningSum - window[writeIndex] + value;
+            window[writeIndex] = value;
+
+            if (++writeIndex > windowSize - 1)
+                writeIndex -= windowSize;
+
+            if (! squares)
+                return runningSum / windowSize;
+
+            return runningSum > 0.0 ? std::sqrt (runningSum / windowSize) : 0.0;
+        }
+
+        const double attackCoefficient, releaseCoefficient;
+        double* const window;
+        const int holdSamples, windowSize, resumIntervalSamples;
+        const bool usesWindow, squares, clipInput;
+        double output, runningSum;
+        int holdCounter, writeIndex, sampleCounter;
+        bool isHolding;
+    };
 
     double getOutput() const noexcept              { return output; }
     double getAttackTime() const noexcept          { return attackMs; }
@@ -74,7 +175,6 @@ public:
 private:
     void updateCoefficients();
     void updateHoldSamples();
-    double detect (double x) noexcept;
 
     double output = 0.0;
     double attackMs = 1.0;

@@ -49,13 +49,27 @@ void LevelMeterSource::pushStereo (const float* left, const float* right, size_t
     if (numSamples == 0)
         return;
 
+    // The three followers side by side in one loop: each one's step waits for its
+    // last output, and the processor overlaps the three waits.
+    LevelBallistics::Runner fast (peakFollower), held (heldPeakFollower), mean (averageFollower);
+
+    const auto followAll = [&] (float x) noexcept
+    {
+        fast.step (x);
+        held.step (x);
+        mean.step (x);
+    };
+
     if (right == nullptr)
         for (size_t i = 0; i < numSamples; ++i)
-            follow (std::abs (left[i]));
+            followAll (std::abs (left[i]));
     else
         for (size_t i = 0; i < numSamples; ++i)
-            follow (juce::jmax (std::abs (left[i]), std::abs (right[i])));
+            followAll (juce::jmax (std::abs (left[i]), std::abs (right[i])));
 
+    fast.storeInto (peakFollower);
+    held.storeInto (heldPeakFollower);
+    mean.storeInto (averageFollower);
     publish();
 }
 
