@@ -139,15 +139,16 @@ namespace
         return { best, bestReference };
     }
 
-    // Best of several runs of many calls, in microseconds per call; prepare runs
-    // before each call and is not timed.
-    template <typename Prepare, typename Call>
-    double microsecondsPerCall (Prepare&& prepare, Call&& call)
+    // Many calls of each of two contenders, in turns so that a busy machine slows both
+    // alike: the best run of each in microseconds per call. prepare runs before each
+    // call and is not timed.
+    template <typename PrepareFirst, typename First, typename PrepareSecond, typename Second>
+    std::pair<double, double> microsecondsPerCallInTurns (PrepareFirst&& prepareFirst, First&& first,
+                                                          PrepareSecond&& prepareSecond, Second&& second)
     {
-        constexpr int calls = 200;
-        auto best = 1.0e30;
+        constexpr int calls = 100;
 
-        for (int r = 0; r < repetitions; ++r)
+        const auto timeCalls = [] (auto& prepare, auto& call)
         {
             std::chrono::nanoseconds elapsed { 0 };
 
@@ -159,10 +160,18 @@ namespace
                 elapsed += Clock::now() - start;
             }
 
-            best = std::min (best, (double) elapsed.count() * 1.0e-3 / calls);
+            return (double) elapsed.count() * 1.0e-3 / calls;
+        };
+
+        auto bestFirst = 1.0e30, bestSecond = 1.0e30;
+
+        for (int r = 0; r < 3 * repetitions; ++r)
+        {
+            bestFirst = std::min (bestFirst, timeCalls (prepareFirst, first));
+            bestSecond = std::min (bestSecond, timeCalls (prepareSecond, second));
         }
 
-        return best;
+        return { bestFirst, bestSecond };
     }
 }
 
@@ -189,8 +198,8 @@ int main()
 
     PlainPeakAndRms plain;
 
-    std::printf ("meter sources on the audio thread, %.0f kHz, %d-sample stereo blocks, best of %d\n",
-                 sampleRate / 1000.0, blockSize, repetitions);
+    std::printf ("meter sources on the audio thread, %.0f kHz, %d-sample stereo blocks, best of %d (of %d where timed in turns)\n",
+                 sampleRate / 1000.0, blockSize, repetitions, 3 * repetitions);
     const auto plainLoop = [&] { plain (block); };
     const auto [levelNs, plainNs] = nanosecondsInTurns ([&] { level.pushBuffer (block); }, plainLoop);
     const auto [levelSamplesNs, plainAgainNs] = nanosecondsInTurns ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); }, plainLoop);
@@ -214,12 +223,13 @@ int main()
 
     juce::dsp::FFT fft (vesk::SpectrumAnalyserEngine::fftOrder);
     std::vector<float> fftData (2 * vesk::SpectrumAnalyserEngine::fftSize);
-    const auto fftAlone = microsecondsPerCall ([&] { std::fill (std::copy (fifoFull.getReadPointer (0), fifoFull.getReadPointer (0) + fifoFull.getNumSamples(),
-                                                                           fftData.begin()), fftData.end(), 0.0f); },
-                                               [&] { fft.performFrequencyOnlyForwardTransform (fftData.data()); });
-    const auto withMap = microsecondsPerCall ([&] { analyser.pushBuffer (fifoFull); },
-                                              [&] { analyser.computeSpectrum(); });
-    std::printf ("analyser on the message thread, one %d-sample block, best of %d\n", vesk::SpectrumAnalyserEngine::fftSize, repetitions);
+    const auto [withMap, fftAlone] = microsecondsPerCallInTurns (
+        [&] { analyser.pushBuffer (fifoFull); },
+        [&] { analyser.computeSpectrum(); },
+        [&] { std::fill (std::copy (fifoFull.getReadPointer (0), fifoFull.getReadPointer (0) + fifoFull.getNumSamples(), fftData.begin()),
+                         fftData.end(), 0.0f); },
+        [&] { fft.performFrequencyOnlyForwardTransform (fftData.data()); });
+    std::printf ("analyser on the message thread, one %d-sample block, best of %d, in turns\n", vesk::SpectrumAnalyserEngine::fftSize, 3 * repetitions);
     std::printf ("  FFT alone:                 %7.2f us\n", fftAlone);
     std::printf ("  computeSpectrum:           %7.2f us, %5.2f x the FFT alone\n", withMap, withMap / fftAlone);
     return 0;

@@ -103,6 +103,18 @@ public:
 
             const auto y = output;
 
+            // A follower that jumps up at once and never holds keeps the larger of
+            // the input and its released value: the same number as the branches
+            // below, without a branch that the ups and downs of audio keep mispredicting.
+            if (attackCoefficient == 0.0 && holdSamples <= 0 && releaseCoefficient != 0.0)
+            {
+                const auto released = (y - x) * releaseCoefficient + x;
+                holdCounter = x >= y ? 0 : holdCounter;
+                output = released < x ? x : released;
+                isHolding = false;
+                return output;
+            }
+
             if (x >= y)
             {
                 holdCounter = 0;
