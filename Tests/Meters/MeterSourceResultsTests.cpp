@@ -10,8 +10,9 @@
 
 // The meter sources run on the audio thread and are written for speed. Here each
 // one meets its computation written out literally, one sample at a time in the
-// way of the first implementation, on the same random input: the level source
-// must agree to the bit, the goniometer and the spectrum within float rounding.
+// way of the first implementation, on the same random input: the held peak must
+// agree to the bit, the level source's other two followers, the goniometer and
+// the spectrum within rounding.
 
 namespace
 {
@@ -85,6 +86,8 @@ namespace
         int holdCounter = 0, writeIndex = 0, sampleCounter = 0;
         bool isHolding = false;
     };
+
+    constexpr double levelTolerance = 1.0e-9;
 
     double floored (double v) { return v < vesk::LevelMeterSource::floorLevel ? 0.0 : v; }
 
@@ -208,7 +211,7 @@ namespace
     };
 }
 
-TEST (MeterSourceResults, TheLevelSourceAgreesToTheBitWithTheLiteralFollowers)
+TEST (MeterSourceResults, TheLevelSourceAgreesWithTheLiteralFollowers)
 {
     for (const auto rate : { 44100.0f, 48000.0f, 8000.0f })
     {
@@ -256,16 +259,33 @@ TEST (MeterSourceResults, TheLevelSourceAgreesToTheBitWithTheLiteralFollowers)
 
             // NaN reached the followers of both once; what matters is that they agree.
             const auto same = [] (double a, double b) { return a == b || (std::isnan (a) && std::isnan (b)); };
-            ASSERT_TRUE (same (source.getPeakFollower().getOutput(), fast.output));
+
+            // The fast peak and the average work four samples at a time in another
+            // order of operations. They drift apart from the literal ones by about
+            // 1e-13 of their value; the bound, 1e-9 of full scale, is far below
+            // anything a meter can show and far above that drift.
+            const auto close = [same] (double a, double b)
+            {
+                return same (a, b) || std::abs (a - b) <= levelTolerance * juce::jmax (1.0, std::abs (b));
+            };
+
+            // A value that close to the floor may be published as 0 on one side only.
+            const auto closePublished = [&] (double published, double literalOutput)
+            {
+                return close (published, floored (literalOutput))
+                    || (close (literalOutput, vesk::LevelMeterSource::floorLevel) && (published == 0.0 || close (published, literalOutput)));
+            };
+
+            ASSERT_TRUE (close (source.getPeakFollower().getOutput(), fast.output)) << source.getPeakFollower().getOutput() << " against " << fast.output;
             ASSERT_TRUE (same (source.getHeldPeakFollower().getOutput(), held.output));
-            ASSERT_TRUE (same (source.getAverageFollower().getOutput(), mean.output));
+            ASSERT_TRUE (close (source.getAverageFollower().getOutput(), mean.output)) << source.getAverageFollower().getOutput() << " against " << mean.output;
             ASSERT_EQ (source.getHeldPeakFollower().getIsHolding(), held.isHolding);
 
             if (buffer.getNumSamples() > 0)
             {
-                ASSERT_TRUE (same (values.peak, floored (fast.output)));
+                ASSERT_TRUE (closePublished (values.peak, fast.output));
                 ASSERT_TRUE (same (values.heldPeak, floored (held.output)));
-                ASSERT_TRUE (same (values.average, floored (mean.output)));
+                ASSERT_TRUE (closePublished (values.average, mean.output));
             }
         }
     }

@@ -75,7 +75,9 @@ public:
     public:
         explicit Runner (LevelBallistics& f) noexcept
             : attackCoefficient (f.attackCoefficient), releaseCoefficient (f.releaseCoefficient),
-              window (f.window.getRawDataPointer()), holdSamples (f.holdSamples), windowSize (f.windowSize),
+              attack (f.attackCoefficient), release (f.releaseCoefficient),
+              window (f.window.getRawDataPointer()), inverseWindowSize (1.0 / f.windowSize),
+              holdSamples (f.holdSamples), windowSize (f.windowSize),
               resumIntervalSamples (f.resumIntervalSamples), usesWindow (f.mode == rmsMode || f.mode == meanAbsoluteMode),
               squares (f.mode == rmsMode), clipInput (f.clipInput),
               output (f.output), runningSum (f.runningSum), holdCounter (f.holdCounter), writeIndex (f.writeIndex),
@@ -93,14 +95,66 @@ public:
 
         double step (double x) noexcept
         {
-            x = std::abs (x);
-
-            if (clipInput)
-                x = juce::jmin (x, 1.001);
+            x = rectify (x);
 
             if (usesWindow)
                 x = detect (x);
 
+            return smooth (x);
+        }
+
+        /** Four steps at once; the output after the fourth is that of four calls of
+            step up to rounding (the held peak's hold and its rises are exact).
+
+            One step's output waits for the last one's, so a loop of steps is as slow
+            as that chain. Here the fourth output is written directly in terms of the
+            first and the four inputs, so the chain is one step long per four samples.
+            Where the closed form does not hold (a release that ends inside the four,
+            a follower that rises and falls within them, a window that wraps or is
+            re-summed, a NaN) the four go through step's own arithmetic. */
+        forcedinline void stepFour (const double* input) noexcept
+        {
+            double x[4];
+
+            for (int k = 0; k < 4; ++k)
+                x[k] = rectify (input[k]);
+
+            if (usesWindow)
+                detectFour (x);
+
+            if (std::isnan (x[0] + x[1] + x[2] + x[3] + output))
+                smoothEach (x);
+            else if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient == 0.0 && releaseCoefficient != 0.0)
+                riseAtOnceAndRelease (x);
+            else if (holdSamples > 0 && attackCoefficient == 0.0 && holdCounter <= holdSamples - 4)
+                riseAtOnceWhileHolding (x);
+            else if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient != 0.0 && releaseCoefficient != 0.0)
+                attackOrRelease (x);
+            else
+                smoothEach (x);
+        }
+
+    private:
+        // A coefficient's first four powers and its complement, for the four-step closed forms.
+        struct Powers
+        {
+            explicit Powers (double c) noexcept
+                : power { 1.0, c, c * c, c * c * c, (c * c) * (c * c) }, complement (1.0 - c),
+                  complementTimesPower { complement, complement * c, complement * power[2], complement * power[3] } {}
+
+            double power[5];
+            double complement;
+            double complementTimesPower[4];
+        };
+
+        double rectify (double x) const noexcept
+        {
+            x = std::abs (x);
+            return clipInput ? juce::jmin (x, 1.001) : x;
+        }
+
+        double smooth (double x) noexcept
+        {
             const auto y = output;
 
             // A follower that jumps up at once and never holds keeps the larger of
@@ -136,7 +190,84 @@ public:
             return output;
         }
 
-    private:
+        void smoothEach (const double* x) noexcept
+        {
+            for (int k = 0; k < 4; ++k)
+                smooth (x[k]);
+        }
+
+        // Each step is the larger of its input and (1 - r) x + r y. Products and sums
+        // distribute over the larger-of, so four steps are the largest of five sums:
+        // the first output released four times, or input k released from there on.
+        void riseAtOnceAndRelease (const double* x) noexcept
+        {
+            const auto& r = release.power;
+            const auto q = release.complement;
+            const auto fromFourth = q * x[3];
+            const auto* qr = release.complementTimesPower;
+            const auto fromThird = fromFourth + qr[1] * x[2];
+            const auto fromSecond = fromThird + qr[2] * x[1];
+            const auto fromFirst = fromSecond + qr[3] * x[0];
+            const auto inputs = juce::jmax (juce::jmax (x[3], fromFourth + r[1] * x[2]),
+                                            juce::jmax (fromThird + r[2] * x[1], fromSecond + r[3] * x[0]));
+            const auto released = fromFirst + r[4] * output;
+            output = released < inputs ? inputs : released;
+            isHolding = false;
+        }
+
+        // While the hold cannot run out within the four samples the output is the
+        // largest input so far, and the hold restarts after the last input that
+        // reached it: exact, with no arithmetic at all.
+        void riseAtOnceWhileHolding (const double* x) noexcept
+        {
+            const auto y = output;
+            const auto upToSecond = juce::jmax (x[0], x[1]);
+            const auto upToThird = juce::jmax (upToSecond, x[2]);
+            const auto rose = [y] (double input, double before) { return input >= juce::jmax (y, before); };
+            const auto fourth = rose (x[3], upToThird), third = rose (x[2], upToSecond), second = rose (x[1], x[0]);
+
+            holdCounter = fourth ? 0 : third ? 1 : second ? 2 : x[0] >= y ? 3 : holdCounter + 4;
+            output = juce::jmax (y, juce::jmax (upToThird, x[3]));
+            isHolding = ! fourth;
+        }
+
+        // A one-pole step y' = c y + (1 - c) x, c the attack coefficient where the
+        // input reaches the output and the release coefficient where it does not.
+        // The first input chooses c for a four-step run worked out from the first
+        // output; the run holds where every later input agrees with that choice.
+        void attackOrRelease (const double* x) noexcept
+        {
+            const auto y = output;
+            const auto rises = x[0] >= y;
+            double outputs[4];
+            run (rises ? attack : release, y, x, outputs);
+
+            if (((x[1] >= outputs[0]) == rises) & ((x[2] >= outputs[1]) == rises) & ((x[3] >= outputs[2]) == rises))
+            {
+                output = outputs[3];
+            }
+            else
+            {
+                // Step's arithmetic with the coefficient chosen by a select: these
+                // are the fours where the input crosses the output.
+                for (int k = 0; k < 4; ++k)
+                    output = (output - x[k]) * (x[k] >= output ? attackCoefficient : releaseCoefficient) + x[k];
+            }
+
+            isHolding = false;
+        }
+
+        static void run (const Powers& c, double y, const double* x, double* outputs) noexcept
+        {
+            auto fromInputs = 0.0;
+
+            for (int k = 0; k < 4; ++k)
+            {
+                fromInputs = c.power[1] * fromInputs + c.complement * x[k];
+                outputs[k] = c.power[k + 1] * y + fromInputs;
+            }
+        }
+
         double detect (double x) noexcept
         {
             if (++sampleCounter > resumIntervalSamples)
@@ -162,8 +293,57 @@ public:
             return runningSum > 0.0 ? std::sqrt (runningSum / windowSize) : 0.0;
         }
 
+        // Four detector steps where the window neither wraps nor is re-summed: the
+        // four changes of the running sum are added up among themselves first, so
+        // the sum itself takes one addition per four samples.
+        void detectFour (double* x) noexcept
+        {
+            if (writeIndex > windowSize - 4 || sampleCounter > resumIntervalSamples - 4)
+            {
+                for (int k = 0; k < 4; ++k)
+                    x[k] = detect (x[k]);
+
+                return;
+            }
+
+            double change[4];
+            auto* slot = window + writeIndex;
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto value = squares ? x[k] * x[k] : x[k];
+                change[k] = value - slot[k];
+                slot[k] = value;
+            }
+
+            const auto firstTwo = change[0] + change[1];
+            const auto sum = runningSum;
+            x[0] = level (sum + change[0]);
+            x[1] = level (sum + firstTwo);
+            x[2] = level (sum + (firstTwo + change[2]));
+            runningSum = sum + (firstTwo + (change[2] + change[3]));
+            x[3] = level (runningSum);
+
+            sampleCounter += 4;
+            writeIndex += 4;
+
+            if (writeIndex > windowSize - 1)
+                writeIndex -= windowSize;
+        }
+
+        // The detector's output for a running sum, by a product where detect divides.
+        double level (double sum) const noexcept
+        {
+            if (! squares)
+                return sum * inverseWindowSize;
+
+            return sum > 0.0 ? std::sqrt (sum * inverseWindowSize) : 0.0;
+        }
+
         const double attackCoefficient, releaseCoefficient;
+        const Powers attack, release;
         double* const window;
+        const double inverseWindowSize;
         const int holdSamples, windowSize, resumIntervalSamples;
         const bool usesWindow, squares, clipInput;
         double output, runningSum;

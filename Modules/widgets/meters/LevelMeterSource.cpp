@@ -49,23 +49,32 @@ void LevelMeterSource::pushStereo (const float* left, const float* right, size_t
     if (numSamples == 0)
         return;
 
-    // The three followers side by side in one loop: each one's step waits for its
-    // last output, and the processor overlaps the three waits.
+    // The three followers side by side, four samples at a time: each one's step
+    // waits for its last output, and the processor overlaps the three waits.
     LevelBallistics::Runner fast (peakFollower), held (heldPeakFollower), mean (averageFollower);
 
-    const auto followAll = [&] (float x) noexcept
+    const auto frame = [left, right] (size_t i) noexcept
     {
+        return right == nullptr ? std::abs (left[i]) : juce::jmax (std::abs (left[i]), std::abs (right[i]));
+    };
+
+    size_t i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const double x[] = { frame (i), frame (i + 1), frame (i + 2), frame (i + 3) };
+        fast.stepFour (x);
+        held.stepFour (x);
+        mean.stepFour (x);
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto x = frame (i);
         fast.step (x);
         held.step (x);
         mean.step (x);
-    };
-
-    if (right == nullptr)
-        for (size_t i = 0; i < numSamples; ++i)
-            followAll (std::abs (left[i]));
-    else
-        for (size_t i = 0; i < numSamples; ++i)
-            followAll (juce::jmax (std::abs (left[i]), std::abs (right[i])));
+    }
 
     fast.storeInto (peakFollower);
     held.storeInto (heldPeakFollower);
