@@ -122,11 +122,13 @@ public:
             if (usesWindow)
                 detectFour (x);
 
-            if (std::isnan (x[0] + x[1] + x[2] + x[3] + output))
-                smoothEach (x);
-            else if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient == 0.0 && releaseCoefficient != 0.0)
+            // A NaN output stays NaN in every closed form as it does in step; a NaN
+            // input would be lost in a larger-of, so the peaks take those one by one.
+            const auto noNaNInput = ! std::isnan (x[0] + x[1] + x[2] + x[3]);
+
+            if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient == 0.0 && releaseCoefficient != 0.0 && noNaNInput)
                 riseAtOnceAndRelease (x);
-            else if (holdSamples > 0 && attackCoefficient == 0.0 && holdCounter <= holdSamples - 4)
+            else if (holdSamples > 0 && attackCoefficient == 0.0 && holdCounter <= holdSamples - 4 && noNaNInput)
                 riseAtOnceWhileHolding (x);
             else if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient != 0.0 && releaseCoefficient != 0.0)
                 attackOrRelease (x);
@@ -141,6 +143,13 @@ public:
             explicit Powers (double c) noexcept
                 : power { 1.0, c, c * c, c * c * c, (c * c) * (c * c) }, complement (1.0 - c),
                   complementTimesPower { complement, complement * c, complement * power[2], complement * power[3] } {}
+
+            // The part of the fourth output that comes from four inputs.
+            double fromInputs (const double* x) const noexcept
+            {
+                const auto* q = complementTimesPower;
+                return (q[0] * x[3] + q[1] * x[2]) + (q[2] * x[1] + q[3] * x[0]);
+            }
 
             double power[5];
             double complement;
@@ -233,18 +242,26 @@ public:
 
         // A one-pole step y' = c y + (1 - c) x, c the attack coefficient where the
         // input reaches the output and the release coefficient where it does not.
-        // The first input chooses c for a four-step run worked out from the first
-        // output; the run holds where every later input agrees with that choice.
+        // The first input chooses c for a four-step run from the first output; the
+        // run holds where every later input agrees with that choice. The output
+        // waits only for a product, a sum and a select: both coefficients' fourth
+        // outputs are ready, the choice and the check come beside them.
         void attackOrRelease (const double* x) noexcept
         {
             const auto y = output;
             const auto rises = x[0] >= y;
-            double outputs[4];
-            run (rises ? attack : release, y, x, outputs);
+            const auto& c = rises ? attack : release;
+            const auto& q = c.complementTimesPower;
+            const auto second = c.power[2] * y + (q[1] * x[0] + q[0] * x[1]);
+            const auto third = c.power[3] * y + (q[2] * x[0] + (q[1] * x[1] + q[0] * x[2]));
+            const auto first = c.power[1] * y + q[0] * x[0];
+            const auto agrees = ((x[1] >= first) == rises) & ((x[2] >= second) == rises) & ((x[3] >= third) == rises);
+            const auto attacked = attack.power[4] * y + attack.fromInputs (x);
+            const auto released = release.power[4] * y + release.fromInputs (x);
 
-            if (((x[1] >= outputs[0]) == rises) & ((x[2] >= outputs[1]) == rises) & ((x[3] >= outputs[2]) == rises))
+            if (agrees)
             {
-                output = outputs[3];
+                output = rises ? attacked : released;
             }
             else
             {
@@ -255,17 +272,6 @@ public:
             }
 
             isHolding = false;
-        }
-
-        static void run (const Powers& c, double y, const double* x, double* outputs) noexcept
-        {
-            auto fromInputs = 0.0;
-
-            for (int k = 0; k < 4; ++k)
-            {
-                fromInputs = c.power[1] * fromInputs + c.complement * x[k];
-                outputs[k] = c.power[k + 1] * y + fromInputs;
-            }
         }
 
         double detect (double x) noexcept
