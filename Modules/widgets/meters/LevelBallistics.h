@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vesk
 {
@@ -77,9 +78,10 @@ public:
             : attackCoefficient (f.attackCoefficient), releaseCoefficient (f.releaseCoefficient),
               attack (f.attackCoefficient), release (f.releaseCoefficient),
               window (f.window.getRawDataPointer()), inverseWindowSize (1.0 / f.windowSize),
+              ceiling (f.clipInput ? 1.001 : std::numeric_limits<double>::infinity()),
               holdSamples (f.holdSamples), windowSize (f.windowSize),
               resumIntervalSamples (f.resumIntervalSamples), usesWindow (f.mode == rmsMode || f.mode == meanAbsoluteMode),
-              squares (f.mode == rmsMode), clipInput (f.clipInput),
+              squares (f.mode == rmsMode),
               output (f.output), runningSum (f.runningSum), holdCounter (f.holdCounter), writeIndex (f.writeIndex),
               sampleCounter (f.sampleCounter), isHolding (f.isHolding) {}
 
@@ -103,8 +105,9 @@ public:
             return smooth (x);
         }
 
-        /** Four steps at once; the output after the fourth is that of four calls of
-            step up to rounding (the held peak's hold and its rises are exact).
+        /** Four steps at once on four magnitudes (inputs already rectified, as a
+            meter's frames are); the output after the fourth is that of four calls
+            of step up to rounding (the held peak's hold and its rises are exact).
 
             One step's output waits for the last one's, so a loop of steps is as slow
             as that chain. Here the fourth output is written directly in terms of the
@@ -117,7 +120,7 @@ public:
             double x[4];
 
             for (int k = 0; k < 4; ++k)
-                x[k] = rectify (input[k]);
+                x[k] = juce::jmin (input[k], ceiling);
 
             if (usesWindow)
                 detectFour (x);
@@ -158,8 +161,7 @@ public:
 
         double rectify (double x) const noexcept
         {
-            x = std::abs (x);
-            return clipInput ? juce::jmin (x, 1.001) : x;
+            return juce::jmin (std::abs (x), ceiling);
         }
 
         double smooth (double x) noexcept
@@ -350,8 +352,10 @@ public:
         const Powers attack, release;
         double* const window;
         const double inverseWindowSize;
+        // Inputs are clipped to this; no clipping is a ceiling no number exceeds.
+        const double ceiling;
         const int holdSamples, windowSize, resumIntervalSamples;
-        const bool usesWindow, squares, clipInput;
+        const bool usesWindow, squares;
         double output, runningSum;
         int holdCounter, writeIndex, sampleCounter;
         bool isHolding;
