@@ -400,3 +400,31 @@ TEST (MeterSourceResults, TheSpectrumAgreesWithTheLiteralMapInAllBins)
         waiting = samples;
     }
 }
+
+TEST (MeterSourceResults, ANaNWhileTheHeldPeakHoldsIsIgnoredAsByTheLiteralFollower)
+{
+    // Four samples go through the followers at once, so the NaN comes at each
+    // place within such a four, after a loud sample that started a hold.
+    for (int place = 0; place < 8; ++place)
+    {
+        vesk::LevelMeterSource source;
+        source.prepare (300, 48000.0f);
+        LiteralFollower held (source.getHeldPeakFollower());
+
+        juce::AudioBuffer<float> buffer (1, 64);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, i == 0 ? 0.9f : 0.1f * (float) (i % 5));
+
+        buffer.setSample (0, 8 + place, std::numeric_limits<float>::quiet_NaN());
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            held.processSample (std::abs (buffer.getSample (0, i)));
+
+        source.pushBuffer (buffer);
+
+        SCOPED_TRACE ("NaN at " + juce::String (8 + place));
+        EXPECT_EQ (source.getHeldPeakFollower().getOutput(), held.output);
+        EXPECT_EQ (source.getHeldPeakFollower().getIsHolding(), held.isHolding);
+        EXPECT_EQ (source.getValues().heldPeak, 0.9f);
+    }
+}

@@ -125,13 +125,9 @@ public:
             if (usesWindow)
                 detectFour (x);
 
-            // A NaN output stays NaN in every closed form as it does in step; a NaN
-            // input would be lost in a larger-of, so the peaks take those one by one.
-            const auto noNaNInput = ! std::isnan (x[0] + x[1] + x[2] + x[3]);
-
-            if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient == 0.0 && releaseCoefficient != 0.0 && noNaNInput)
+            if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient == 0.0 && releaseCoefficient != 0.0)
                 riseAtOnceAndRelease (x);
-            else if (holdSamples > 0 && attackCoefficient == 0.0 && holdCounter <= holdSamples - 4 && noNaNInput)
+            else if (holdSamples > 0 && attackCoefficient == 0.0 && holdCounter <= holdSamples - 4)
                 riseAtOnceWhileHolding (x);
             else if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient != 0.0 && releaseCoefficient != 0.0)
                 attackOrRelease (x);
@@ -210,12 +206,13 @@ public:
         // Each step is the larger of its input and (1 - r) x + r y. Products and sums
         // distribute over the larger-of, so four steps are the largest of five sums:
         // the first output released four times, or input k released from there on.
+        // A NaN anywhere makes the released sum NaN, and the select keeps it, as
+        // step keeps a NaN for good.
         void riseAtOnceAndRelease (const double* x) noexcept
         {
             const auto& r = release.power;
-            const auto q = release.complement;
-            const auto fromFourth = q * x[3];
             const auto* qr = release.complementTimesPower;
+            const auto fromFourth = qr[0] * x[3];
             const auto fromThird = fromFourth + qr[1] * x[2];
             const auto fromSecond = fromThird + qr[2] * x[1];
             const auto fromFirst = fromSecond + qr[3] * x[0];
@@ -228,17 +225,20 @@ public:
 
         // While the hold cannot run out within the four samples the output is the
         // largest input so far, and the hold restarts after the last input that
-        // reached it: exact, with no arithmetic at all.
+        // reached it: exact, with no arithmetic at all. As in step, a NaN input
+        // never reaches a holding output (it compares false), and a NaN output stays.
         void riseAtOnceWhileHolding (const double* x) noexcept
         {
+            const auto larger = [] (double a, double b) { return b > a ? b : a; };
             const auto y = output;
-            const auto upToSecond = juce::jmax (x[0], x[1]);
-            const auto upToThird = juce::jmax (upToSecond, x[2]);
-            const auto rose = [y] (double input, double before) { return input >= juce::jmax (y, before); };
-            const auto fourth = rose (x[3], upToThird), third = rose (x[2], upToSecond), second = rose (x[1], x[0]);
+            const auto upToFirst = larger (0.0, x[0]);
+            const auto upToSecond = larger (upToFirst, x[1]);
+            const auto upToThird = larger (upToSecond, x[2]);
+            const auto rose = [&] (double input, double before) { return input >= larger (y, before); };
+            const auto fourth = rose (x[3], upToThird), third = rose (x[2], upToSecond), second = rose (x[1], upToFirst);
 
             holdCounter = fourth ? 0 : third ? 1 : second ? 2 : x[0] >= y ? 3 : holdCounter + 4;
-            output = juce::jmax (y, juce::jmax (upToThird, x[3]));
+            output = larger (y, larger (upToThird, x[3]));
             isHolding = ! fourth;
         }
 
