@@ -112,9 +112,9 @@ public:
             One step's output waits for the last one's, so a loop of steps is as slow
             as that chain. Here the fourth output is written directly in terms of the
             first and the four inputs, so the chain is one step long per four samples.
-            Where the closed form does not hold (a release that ends inside the four,
-            a follower that rises and falls within them, a window that wraps or is
-            re-summed, a NaN) the four go through step's own arithmetic. */
+            Where the closed form does not hold (a hold that ends inside the four,
+            an average that rises and falls within them, a window that wraps or is
+            re-summed) the four go through step's own arithmetic. */
         forcedinline void stepFour (const double* input) noexcept
         {
             double x[4];
@@ -227,6 +227,7 @@ public:
         // largest input so far, and the hold restarts after the last input that
         // reached it: exact, with no arithmetic at all. As in step, a NaN input
         // never reaches a holding output (it compares false), and a NaN output stays.
+        // The maxima start from 0, below which no magnitude and no output falls.
         void riseAtOnceWhileHolding (const double* x) noexcept
         {
             const auto larger = [] (double a, double b) { return b > a ? b : a; };
@@ -254,9 +255,9 @@ public:
             const auto rises = x[0] >= y;
             const auto& c = rises ? attack : release;
             const auto& q = c.complementTimesPower;
+            const auto first = c.power[1] * y + q[0] * x[0];
             const auto second = c.power[2] * y + (q[1] * x[0] + q[0] * x[1]);
             const auto third = c.power[3] * y + (q[2] * x[0] + (q[1] * x[1] + q[0] * x[2]));
-            const auto first = c.power[1] * y + q[0] * x[0];
             const auto agrees = ((x[1] >= first) == rises) & ((x[2] >= second) == rises) & ((x[3] >= third) == rises);
             const auto attacked = attack.power[4] * y + attack.fromInputs (x);
             const auto released = release.power[4] * y + release.fromInputs (x);
