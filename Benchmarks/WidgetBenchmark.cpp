@@ -1,7 +1,9 @@
 // The widget library's measured costs: the shadow's stack blur on a 1000 x 1000
 // image at the smallest and largest radius (their ratio shows whether the cost
-// grows with the radius), and the meter sources' cost per sample on the audio
-// thread, at 48 kHz in 512-sample stereo blocks.
+// grows with the radius), the meter sources' cost per sample on the audio
+// thread, at 48 kHz in 512-sample stereo blocks, beside a plain peak and RMS loop
+// over the same block, and the analyser's transform and level map beside the
+// transform alone.
 
 #include "widgets/analyser/SpectrumAnalyserEngine.h"
 #include "widgets/meters/CorrelationMeterSource.h"
@@ -17,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -93,17 +97,100 @@ namespace
         return best;
     }
 
+    // The least a meter can do with a stereo block: its peak and its sum of squares.
+    struct PlainPeakAndRms
+    {
+        void operator() (const juce::AudioBuffer<float>& buffer) noexcept
+        {
+            const auto* left = buffer.getReadPointer (0);
+            const auto* right = buffer.getReadPointer (1);
+            auto blockPeak = 0.0f;
+            auto sumOfSquares = 0.0;
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                blockPeak = std::max (blockPeak, std::max (std::abs (left[i]), std::abs (right[i])));
+                sumOfSquares += (double) (left[i] * left[i] + right[i] * right[i]);
+            }
+
+            peak = blockPeak;
+            rms = std::sqrt (sumOfSquares / (2.0 * buffer.getNumSamples()));
+        }
+
+        volatile float peak = 0.0f;
+        volatile double rms = 0.0;
+    };
+
+    // One run, in nanoseconds per stereo sample frame.
+    template <typename Feed>
+    double timeRun (Feed& feed)
+    {
+        const auto start = Clock::now();
+        for (int b = 0; b < blocksPerRun; ++b)
+            feed();
+        return millisecondsSince (start) * 1.0e6 / ((double) blocksPerRun * blockSize);
+    }
+
     // Best of several runs, in nanoseconds per stereo sample frame.
     template <typename Feed>
     double nanosecondsPerSample (Feed&& feed)
     {
-        const auto milliseconds = bestMilliseconds ([&]
-        {
-            for (int b = 0; b < blocksPerRun; ++b)
-                feed();
-        });
+        auto best = 1.0e30;
 
-        return milliseconds * 1.0e6 / ((double) blocksPerRun * blockSize);
+        for (int r = 0; r < repetitions; ++r)
+            best = std::min (best, timeRun (feed));
+
+        return best;
+    }
+
+    // The best run of each, taken in turns so that a busy machine slows both alike.
+    template <typename Feed, typename Reference>
+    std::pair<double, double> nanosecondsInTurns (Feed&& feed, Reference&& reference)
+    {
+        auto best = 1.0e30, bestReference = 1.0e30;
+
+        for (int r = 0; r < 3 * repetitions; ++r)
+        {
+            best = std::min (best, timeRun (feed));
+            bestReference = std::min (bestReference, timeRun (reference));
+        }
+
+        return { best, bestReference };
+    }
+
+    // Many calls of each of two contenders, in turns so that a busy machine slows both
+    // alike: the best run of each in microseconds per call. prepare runs before each
+    // call and is not timed.
+    template <typename PrepareFirst, typename First, typename PrepareSecond, typename Second>
+    std::pair<double, double> microsecondsPerCallInTurns (PrepareFirst&& prepareFirst, First&& first,
+                                                          PrepareSecond&& prepareSecond, Second&& second)
+    {
+        constexpr int calls = 100;
+
+        const auto timeCalls = [] (auto& prepare, auto& call)
+        {
+            std::chrono::nanoseconds elapsed { 0 };
+
+            for (int c = 0; c < calls; ++c)
+            {
+                prepare();
+                const auto start = Clock::now();
+                call();
+                elapsed += Clock::now() - start;
+            }
+
+            return (double) elapsed.count() * 1.0e-3 / calls;
+        };
+
+        auto bestFirst = 1.0e30, bestSecond = 1.0e30;
+
+        for (int r = 0; r < 3 * repetitions; ++r)
+        {
+            bestFirst = std::min (bestFirst, timeCalls (prepareFirst, first));
+            bestSecond = std::min (bestSecond, timeCalls (prepareSecond, second));
+        }
+
+        return { bestFirst, bestSecond };
     }
 }
 
@@ -220,19 +307,42 @@ int main()
     gonio.prepare (sampleRate);
     vesk::SpectrumAnalyserEngine analyser;
 
-    std::printf ("meter sources on the audio thread, %.0f kHz, %d-sample stereo blocks, best of %d\n",
-                 sampleRate / 1000.0, blockSize, repetitions);
-    std::printf ("  level pushBuffer:          %7.2f ns per sample\n", nanosecondsPerSample ([&] { level.pushBuffer (block); }));
-    std::printf ("  level pushSamples:         %7.2f ns per sample\n",
-                 nanosecondsPerSample ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); }));
+    PlainPeakAndRms plain;
+
+    std::printf ("meter sources on the audio thread, %.0f kHz, %d-sample stereo blocks, best of %d (of %d where timed in turns)\n",
+                 sampleRate / 1000.0, blockSize, repetitions, 3 * repetitions);
+    const auto plainLoop = [&] { plain (block); };
+    const auto [levelNs, plainNs] = nanosecondsInTurns ([&] { level.pushBuffer (block); }, plainLoop);
+    const auto [levelSamplesNs, plainAgainNs] = nanosecondsInTurns ([&] { level.pushSamples (juce::dsp::AudioBlock<float> (block)); }, plainLoop);
+    const auto [gonioNs, plainOnceMoreNs] = nanosecondsInTurns ([&] { gonio.processBlock (block); }, plainLoop);
+    std::printf ("  plain peak and RMS loop:   %7.2f ns per sample (each source below is timed in turns with it)\n", plainNs);
+    std::printf ("  level pushBuffer:          %7.2f ns per sample, %5.2f x the plain loop\n", levelNs, levelNs / plainNs);
+    std::printf ("  level pushSamples:         %7.2f ns per sample, %5.2f x the plain loop\n", levelSamplesNs, levelSamplesNs / plainAgainNs);
     std::printf ("  correlation processBlock:  %7.2f ns per sample\n", nanosecondsPerSample ([&] { correlation.processBlock (block); }));
-    std::printf ("  goniometer processBlock:   %7.2f ns per sample\n",
-                 nanosecondsPerSample ([&] { gonio.processBlock (block); }));
+    std::printf ("  goniometer processBlock:   %7.2f ns per sample, %5.2f x the plain loop\n", gonioNs, gonioNs / plainOnceMoreNs);
     std::printf ("  analyser pushBuffer:       %7.2f ns per sample\n", nanosecondsPerSample ([&] { analyser.pushBuffer (block); }));
 
     // The transform runs on the message thread, at most once per 2048 samples.
     const auto transform = nanosecondsPerSample ([&] { analyser.pushBuffer (block); analyser.getSpectrum(); });
     std::printf ("  analyser with getSpectrum after every block: %7.2f ns per sample (message-thread share included)\n", transform);
+
+    // The message thread's work per block: computeSpectrum against JUCE's transform
+    // alone on the same samples. Pushing a whole FIFO readies the next block.
+    juce::AudioBuffer<float> fifoFull (1, vesk::SpectrumAnalyserEngine::fftSize);
+    for (int i = 0; i < fifoFull.getNumSamples(); ++i)
+        fifoFull.setSample (0, i, block.getSample (0, i % blockSize));
+
+    juce::dsp::FFT fft (vesk::SpectrumAnalyserEngine::fftOrder);
+    std::vector<float> fftData (2 * vesk::SpectrumAnalyserEngine::fftSize);
+    const auto [withMap, fftAlone] = microsecondsPerCallInTurns (
+        [&] { analyser.pushBuffer (fifoFull); },
+        [&] { analyser.computeSpectrum(); },
+        [&] { std::fill (std::copy (fifoFull.getReadPointer (0), fifoFull.getReadPointer (0) + fifoFull.getNumSamples(), fftData.begin()),
+                         fftData.end(), 0.0f); },
+        [&] { fft.performFrequencyOnlyForwardTransform (fftData.data()); });
+    std::printf ("analyser on the message thread, one %d-sample block, best of %d, in turns\n", vesk::SpectrumAnalyserEngine::fftSize, 3 * repetitions);
+    std::printf ("  FFT alone:                 %7.2f us\n", fftAlone);
+    std::printf ("  computeSpectrum:           %7.2f us, %5.2f x the FFT alone\n", withMap, withMap / fftAlone);
 
     const juce::ScopedJuceInitialiser_GUI gui;
     std::printf ("note editor, 2000 x 1024, grid of 240 ticks, best of %d\n", repetitions);

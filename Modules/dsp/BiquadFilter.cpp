@@ -24,9 +24,8 @@ void BiquadFilter::setFrequency (double newFrequency)        { frequency = newFr
 void BiquadFilter::updateCoefficients()
 {
     // A corner at or above half the sample rate (10 kHz at a 16 kHz host rate) gives
-    // poles outside the unit circle, and since nothing ever clears the history such a
-    // section would stay NaN for good. The stored frequency is kept as given; only the
-    // design is held below the Nyquist frequency.
+    // poles outside the unit circle: such a section runs away on any input. The stored
+    // frequency is kept as given; only the design is held below the Nyquist frequency.
     const auto designFrequency = std::min (frequency, sampleRate * maximumDesignFrequencyRatio);
 
     const auto w0 = 6.283185307179586 * designFrequency / sampleRate;

@@ -123,6 +123,18 @@ namespace
     constexpr double qPerSlope = 0.0060710678118;
     constexpr double minimumQ = 0.1;
 
+    // Puts a section's history back after a block. A NaN or an infinity that got in
+    // (one bad sample from upstream) would come back in every later sample for good,
+    // so such a section starts again from rest. Once a block, never in the sample loop.
+    void storeSectionHistory (BiquadFilter& f, double x1, double x2, double y1, double y2) noexcept
+    {
+        const auto finite = std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2);
+        f.x1 = finite ? x1 : 0.0;
+        f.x2 = finite ? x2 : 0.0;
+        f.y1 = finite ? y1 : 0.0;
+        f.y2 = finite ? y2 : 0.0;
+    }
+
     // One section's coefficients and history in locals for the length of a block,
     // so the compiler keeps them in registers instead of reloading the fields.
     struct Section
@@ -133,7 +145,7 @@ namespace
 
         void storeHistory (BiquadFilter& f) const noexcept
         {
-            f.x1 = x1; f.x2 = x2; f.y1 = y1; f.y2 = y2;
+            storeSectionHistory (f, x1, x2, y1, y2);
         }
 
         float run (float sample) noexcept
@@ -161,8 +173,8 @@ namespace
 
         void storeHistory (BiquadFilter& l, BiquadFilter& r) const noexcept
         {
-            l.x1 = x1[0]; l.x2 = x2[0]; l.y1 = y1[0]; l.y2 = y2[0];
-            r.x1 = x1[1]; r.x2 = x2[1]; r.y1 = y1[1]; r.y2 = y2[1];
+            storeSectionHistory (l, x1[0], x2[0], y1[0], y2[0]);
+            storeSectionHistory (r, x1[1], x2[1], y1[1], y2[1]);
         }
 
         Float2 run (Float2 sample) noexcept

@@ -19,7 +19,7 @@ class SpectrumAnalyserEngine
 {
 public:
     static constexpr int fftOrder = 11;
-    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int fftSize = 1 << fftOrder;   // a multiple of four, which computeSpectrum relies on
 
     SpectrumAnalyserEngine();
 

@@ -1,5 +1,6 @@
 #include "GonioMeterSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk
@@ -16,10 +17,8 @@ void GonioMeterSource::prepare (double newSampleRate)
     writeIndex = 0;
     holdSamples = 0;
 
-    candidates.clearQuick();
-    candidates.insertMultiple (0, {}, rotatedPoints.size());
-    firstCandidate = 0;
-    numCandidates = 0;
+    chunkPeaks.clearQuick();
+    chunkPeaks.insertMultiple (0, 0.0f, (rotatedPoints.size() + pointsPerChunk - 1) / pointsPerChunk);
 }
 
 void GonioMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
@@ -40,48 +39,81 @@ void GonioMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getReadPointer (channels > 1 ? 1 : 0);
     const auto scale = peakLevel == 0.0f ? 1.0f : 1.0f / peakLevel;
+    const auto firstIndex = writeIndex;
 
-    for (int i = 0; i < numSamples; ++i)
+    writePoints (left, right, numSamples, scale);
+    refreshChunkPeaks (firstIndex, numSamples);
+
+    // Saturates: after about 12 hours without a new peak an int would wrap.
+    samplesSincePeak = (int) std::min ((juce::int64) samplesSincePeak + juce::jmax (0, numSamples),
+                                       (juce::int64) std::numeric_limits<int>::max());
+}
+
+// In runs that do not wrap, so that the loop is a plain walk over both arrays.
+void GonioMeterSource::writePoints (const float* left, const float* right, int numSamples, float scale) noexcept
+{
+    const auto ringSize = rotatedPoints.size();
+    auto* rotated = rotatedPoints.getRawDataPointer();
+    auto* normalised = normalisedPoints.getRawDataPointer();
+
+    for (int done = 0; done < numSamples;)
     {
-        writePoint (rotateSample (left[i], right[i]), scale);
+        const auto run = juce::jmin (numSamples - done, ringSize - writeIndex);
 
-        // Saturates: after about 12 hours without a new peak an int would wrap.
-        if (samplesSincePeak < std::numeric_limits<int>::max())
-            ++samplesSincePeak;
+        for (int i = 0; i < run; ++i)
+        {
+            const auto p = rotateSample (left[done + i], right[done + i]);
+            rotated[writeIndex + i] = p;
+            normalised[writeIndex + i] = p * scale;
+        }
 
-        if (++writeIndex >= rotatedPoints.size())
+        done += run;
+        writeIndex += run;
+
+        if (writeIndex >= ringSize)
             writeIndex = 0;
     }
 }
 
-void GonioMeterSource::writePoint (juce::Point<float> p, float scale)
+void GonioMeterSource::refreshChunkPeaks (int firstIndex, int numPoints) noexcept
 {
-    rotatedPoints.getReference (writeIndex) = p;
-    normalisedPoints.getReference (writeIndex) = p * scale;
-
     const auto ringSize = rotatedPoints.size();
 
-    // The point overwritten here is the ring's oldest, so only the first candidate can be it.
-    if (numCandidates > 0 && candidates.getReference (firstCandidate).ringIndex == writeIndex)
+    if (numPoints >= ringSize)
     {
-        firstCandidate = (firstCandidate + 1) % ringSize;
-        --numCandidates;
+        refreshChunks (0, ringSize);
+        return;
     }
 
-    // NaN compares false, so it counts as silence, as it does for jmax.
-    auto magnitude = 0.0f;
-    if (std::abs (p.x) > magnitude)  magnitude = std::abs (p.x);
-    if (std::abs (p.y) > magnitude)  magnitude = std::abs (p.y);
+    // The written points, in at most two stretches: up to the ring's end, then from its start.
+    const auto end = firstIndex + numPoints;
+    refreshChunks (firstIndex, juce::jmin (end, ringSize));
 
-    if (! (magnitude > 0.0f))
+    if (end > ringSize)
+        refreshChunks (0, end - ringSize);
+}
+
+void GonioMeterSource::refreshChunks (int begin, int end) noexcept
+{
+    if (begin >= end)
         return;
 
-    while (numCandidates > 0
-           && candidates.getReference ((firstCandidate + numCandidates - 1) % ringSize).magnitude <= magnitude)
-        --numCandidates;
+    const auto* points = rotatedPoints.getRawDataPointer();
 
-    candidates.getReference ((firstCandidate + numCandidates) % ringSize) = { writeIndex, magnitude };
-    ++numCandidates;
+    for (auto chunk = begin / pointsPerChunk; chunk <= (end - 1) / pointsPerChunk; ++chunk)
+    {
+        const auto last = juce::jmin ((chunk + 1) * pointsPerChunk, rotatedPoints.size());
+        auto loudest = 0.0f;
+
+        for (auto i = chunk * pointsPerChunk; i < last; ++i)
+        {
+            const auto x = std::abs (points[i].x), y = std::abs (points[i].y);
+            loudest = x > loudest ? x : loudest;
+            loudest = y > loudest ? y : loudest;
+        }
+
+        chunkPeaks.getReference (chunk) = loudest;
+    }
 }
 
 void GonioMeterSource::updatePeak (int numSamples)
@@ -92,7 +124,10 @@ void GonioMeterSource::updatePeak (int numSamples)
 
 void GonioMeterSource::updatePeakLocked (int numSamples)
 {
-    const auto loudest = numCandidates > 0 ? candidates.getReference (firstCandidate).magnitude : 0.0f;
+    auto loudest = 0.0f;
+
+    for (auto chunkPeak : chunkPeaks)
+        loudest = chunkPeak > loudest ? chunkPeak : loudest;
 
     if (loudest >= peakLevel)
     {
@@ -139,30 +174,6 @@ int GonioMeterSource::getRingSize() const
 {
     const juce::ScopedLock sl (lock);
     return rotatedPoints.size();
-}
-
-juce::Point<float> GonioMeterSource::rotateSample (float left, float right)
-{
-    constexpr auto pi = juce::MathConstants<float>::pi;
-    const auto radius = std::sqrt (left * left + right * right);
-    float angle;
-
-    if (left == 0.0f)
-        angle = right > 0.0f ? pi * 0.5f : pi * 1.5f;
-    else if (right == 0.0f)
-        angle = left > 0.0f ? 0.0f : pi;
-    else
-    {
-        angle = std::atan (right / left);
-
-        if (left < 0.0f)
-            angle += pi;
-        else if (right < 0.0f)
-            angle += 2.0f * pi;
-    }
-
-    const auto turned = (double) angle + 3.9269908169872414;
-    return { (float) (radius * std::cos (turned)), (float) (radius * std::sin (turned)) };
 }
 
 } // namespace vesk

@@ -38,21 +38,20 @@ public:
     int getRingSize() const;
 
     /** The sample (left, right) turned by 225 degrees: ((R - L) / sqrt 2, -(L + R) / sqrt 2). */
-    static juce::Point<float> rotateSample (float left, float right);
+    static juce::Point<float> rotateSample (float left, float right) noexcept
+    {
+        constexpr auto halfRoot2 = 0.70710678118654752f;
+        return { (right - left) * halfRoot2, -(left + right) * halfRoot2 };
+    }
 
     /** How fast the peak falls once it is no longer renewed, in full-scale units per second. */
     static constexpr float decayPerSecond = 1.0f;
 
 private:
-    /** A ring point's larger coordinate magnitude, kept while no later point is as large. */
-    struct Candidate
-    {
-        int ringIndex;
-        float magnitude;
-    };
-
     void updatePeakLocked (int numSamples);
-    void writePoint (juce::Point<float> p, float scale);
+    void writePoints (const float* left, const float* right, int numSamples, float scale) noexcept;
+    void refreshChunkPeaks (int firstIndex, int numPoints) noexcept;
+    void refreshChunks (int begin, int end) noexcept;
 
     juce::Array<juce::Point<float>> rotatedPoints;
     juce::Array<juce::Point<float>> normalisedPoints;
@@ -63,11 +62,11 @@ private:
     int holdSamples = 0;
     juce::CriticalSection lock;
 
-    // The ring's loudest magnitude without scanning the ring: a queue of
-    // decreasing candidates, oldest first, stored circularly in ring-sized storage.
-    juce::Array<Candidate> candidates;
-    int firstCandidate = 0;
-    int numCandidates = 0;
+    // The ring's loudest magnitude without scanning the whole ring each block: the
+    // loudest coordinate magnitude of every chunk of points, renewed for the chunks
+    // a block writes into. NaN counts as silence, as it does for jmax.
+    static constexpr int pointsPerChunk = 128;
+    juce::Array<float> chunkPeaks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GonioMeterSource)
 };

@@ -49,13 +49,36 @@ void LevelMeterSource::pushStereo (const float* left, const float* right, size_t
     if (numSamples == 0)
         return;
 
-    if (right == nullptr)
-        for (size_t i = 0; i < numSamples; ++i)
-            follow (std::abs (left[i]));
-    else
-        for (size_t i = 0; i < numSamples; ++i)
-            follow (juce::jmax (std::abs (left[i]), std::abs (right[i])));
+    // The three followers side by side, four samples at a time: each one's step
+    // waits for its last output, and the processor overlaps the three waits.
+    LevelBallistics::Runner fast (peakFollower), held (heldPeakFollower), mean (averageFollower);
 
+    const auto frame = [left, right] (size_t i) noexcept
+    {
+        return right == nullptr ? std::abs (left[i]) : juce::jmax (std::abs (left[i]), std::abs (right[i]));
+    };
+
+    size_t i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const double x[] = { frame (i), frame (i + 1), frame (i + 2), frame (i + 3) };
+        fast.stepFour (x);
+        held.stepFour (x);
+        mean.stepFour (x);
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto x = frame (i);
+        fast.step (x);
+        held.step (x);
+        mean.step (x);
+    }
+
+    fast.storeInto (peakFollower);
+    held.storeInto (heldPeakFollower);
+    mean.storeInto (averageFollower);
     publish();
 }
 

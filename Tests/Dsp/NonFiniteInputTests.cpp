@@ -1,0 +1,166 @@
+#include "TestEnvironment.h"
+#include "VorleAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+// A NaN or an infinity in one input sample (an upstream plug-in, a damaged file)
+// must not silence or blow up the output for good: the block that holds it may
+// be lost, the next one is finite, and half a second later the output is that
+// of a run that never saw the bad sample.
+
+namespace
+{
+    constexpr double testRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int badBlock = 3;
+    constexpr int badSample = 100;
+    constexpr int settleSamples = (int) testRate / 2;
+    constexpr int totalBlocks = badBlock + 1 + settleSamples / blockSize + 8;
+
+    void setPlain (VorleAudioProcessor& p, const char* id, float value)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    struct BadInputCase
+    {
+        const char* name;
+        bool mono;
+        float midSideMode;
+        int channel;              // where the bad sample goes
+        float badValue;
+    };
+
+    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    void PrintTo (const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+    class NonFiniteInput : public ::testing::TestWithParam<BadInputCase> {};
+
+    struct TiltSettings { float tilt, frequency, slope, balance; };
+}
+
+TEST_P (NonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
+{
+    const auto c = GetParam();
+
+    // The lowest corner at the flattest slope settles slowest.
+    for (const auto settings : { TiltSettings { 9.0f, 200.0f, 0.0f, 0.0f }, TiltSettings { -12.0f, 2500.0f, 70.0f, 1.5f } })
+    {
+        SCOPED_TRACE (settings.frequency);
+        VorleAudioProcessor poisoned, clean;
+
+        for (auto* p : { &poisoned, &clean })
+        {
+            if (c.mono)
+                ASSERT_TRUE (p->setBusesLayout (kestrune::test::makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+
+            setPlain (*p, "midsidemode", c.midSideMode);
+            setPlain (*p, "tiltgain", settings.tilt);
+            setPlain (*p, "frequency", settings.frequency);
+            setPlain (*p, "slope", settings.slope);
+            setPlain (*p, "midsidetilt", settings.balance);
+            p->prepareToPlay (testRate, blockSize);
+        }
+
+        std::mt19937 random (17);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        const auto channels = c.mono ? 1 : 2;
+        juce::AudioBuffer<float> a (channels, blockSize), b (channels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    a.setSample (ch, i, noise (random));
+
+            b.makeCopyOf (a);
+
+            if (block == badBlock)
+                a.setSample (c.channel, badSample, c.badValue);
+
+            poisoned.processBlock (a, midi);
+            clean.processBlock (b, midi);
+
+            if (block <= badBlock)
+                continue;
+
+            const auto settled = (block - badBlock - 1) * blockSize >= settleSamples;
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << "block " << block << ", channel " << ch << ", sample " << i;
+
+                    if (settled)
+                        ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1e-4f) << "block " << block << ", channel " << ch << ", sample " << i;
+                }
+        }
+
+        for (int s = 0; s < 4; ++s)
+        {
+            const auto& section = poisoned.getSection (s);
+            EXPECT_TRUE (std::isfinite (section.x1) && std::isfinite (section.x2) && std::isfinite (section.y1) && std::isfinite (section.y2))
+                << "section " << s;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, NonFiniteInput, ::testing::Values (
+    BadInputCase { "NaNLeftInAll",             false, 2.0f, 0, notANumber },
+    BadInputCase { "NaNRightInAll",            false, 2.0f, 1, notANumber },
+    BadInputCase { "NaNLeftInMid",             false, 0.0f, 0, notANumber },
+    BadInputCase { "NaNRightInSide",           false, 1.0f, 1, notANumber },
+    BadInputCase { "InfinityLeftInAll",        false, 2.0f, 0, infinity },
+    BadInputCase { "MinusInfinityRightInAll",  false, 2.0f, 1, -infinity },
+    BadInputCase { "InfinityRightInMid",       false, 0.0f, 1, infinity },
+    BadInputCase { "MinusInfinityLeftInSide",  false, 1.0f, 0, -infinity },
+    BadInputCase { "NaNInMonoAll",             true,  2.0f, 0, notANumber },
+    BadInputCase { "NaNInMonoMid",             true,  0.0f, 0, notANumber },
+    BadInputCase { "InfinityInMonoSide",       true,  1.0f, 0, infinity },
+    BadInputCase { "MinusInfinityInMonoAll",   true,  2.0f, 0, -infinity }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+// The bypass never looks at the samples: they pass bit for bit and the
+// histories wait untouched, whatever the block holds.
+TEST (NonFiniteInputBypassed, PassesThroughAndLeavesTheHistoriesAlone)
+{
+    VorleAudioProcessor p;
+    setPlain (p, "tiltgain", 6.0f);
+    p.prepareToPlay (testRate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (18);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (ch, i, noise (random));
+
+    p.processBlock (block, midi);
+    const BiquadFilter before[] = { p.getSection (0), p.getSection (1), p.getSection (2), p.getSection (3) };
+
+    setPlain (p, "enable", 0.0f);
+    block.setSample (0, 7, notANumber);
+    block.setSample (1, 9, infinity);
+    const auto input = block;
+    p.processBlock (block, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (block.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * blockSize), 0) << ch;
+
+    for (int s = 0; s < 4; ++s)
+    {
+        const auto& after = p.getSection (s);
+        EXPECT_TRUE (after.x1 == before[s].x1 && after.x2 == before[s].x2 && after.y1 == before[s].y1 && after.y2 == before[s].y2) << s;
+    }
+}
