@@ -21,7 +21,7 @@ namespace
             control.createDirectory();
             serve ("[]");
 
-            const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/version_server.py");
+            const auto script = fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Editor/version_server.py");
             started = process.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(),
                                                          control.getFullPathName() }, 0);
 
