@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StandaloneWindowSupport.h"
+#include "TestEnvironment.h"
 
 #include <csignal>
 
@@ -15,7 +16,7 @@ namespace
     // application's is the one its process id owns.
     int windowManager (const juce::String& action, pid_t app)
     {
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
+        const auto script = fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
         const auto pid = spawn ({ "/usr/bin/python3", script.getFullPathName(), action, juce::String ((int) app), "Vorle", "60" });
         return pid > 0 ? waitForExit (pid, 70000) : -1;
     }
@@ -60,8 +61,12 @@ protected:
 TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
 {
     const juce::String way = GetParam();
+    // The application opens the system's devices, JACK's among them.
+    const auto stuckJack = findStuckJackLock();
+    ASSERT_TRUE (stuckJack.isEmpty()) << stuckJack;
+
     const auto log = applicationSettingsFile().getSiblingFile ("run.log");
-    const auto app = spawn ({ VORLE_STANDALONE_APP }, log);
+    const auto app = spawn ({ fileAt (VORLE_STANDALONE_APP).getFullPathName() }, log);
     ASSERT_GT (app, 0);
 
     if (way == "close")
