@@ -30,3 +30,15 @@ jack_hang_reason () {
              "(/dev/shm/jack_db-$(id -u)) blocks every later one"
     fi
 }
+
+# Ends a process this script started: politely, and for sure after five seconds
+# (a JACK server stuck on that lock does not end on SIGTERM).
+end_process () {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2> /dev/null || return 0
+    ( sleep 5; kill -9 "$pid" 2> /dev/null ) &
+    local killer=$!
+    wait "$pid" 2> /dev/null || true
+    kill "$killer" 2> /dev/null || true
+}

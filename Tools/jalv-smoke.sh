@@ -15,7 +15,7 @@ server="kestrune-jalv-$$"
 jack_pid=""
 
 cleanup () {
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+    end_process "$jack_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

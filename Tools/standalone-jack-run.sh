@@ -21,7 +21,7 @@ jack_pid="" xvfb_pid="" app_pid="" tone_pid=""
 
 cleanup () {
     for pid in "$app_pid" "$tone_pid" "$xvfb_pid" "$jack_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+        end_process "$pid"
     done
     rm -rf "$work"
 }
