@@ -2,6 +2,7 @@
 # Runs the built LV2 plug-in in real time in an independent LV2 host (jalv) on a
 # JACK server with the dummy driver, for a few seconds, and fails on any error.
 set -euo pipefail
+source "$(dirname "$0")/jack-clients.sh"
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
@@ -14,7 +15,7 @@ server="kestrune-jalv-$$"
 jack_pid=""
 
 cleanup () {
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+    end_process "$jack_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,8 +25,14 @@ export JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
 
-for _ in $(seq 1 50); do
-    jack_lsp > /dev/null 2>&1 && break
+deadline=$((SECONDS + 20))
+until jack_bounded 0 jack_lsp > /dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "the JACK server did not answer"
+        jack_hang_reason
+        cat "$work/jackd.log"
+        exit 1
+    fi
     sleep 0.2
 done
 
@@ -37,11 +44,12 @@ lv2info "$uri" > "$work/lv2info.log" || { cat "$work/lv2info.log"; exit 1; }
 
 # jalv runs until its standard input closes.
 status=0
-sleep "$seconds" | timeout $((seconds + 20)) jalv -n vorle-smoke "$uri" > "$work/jalv.log" 2>&1 || status=$?
+sleep "$seconds" | jack_bounded "$seconds" jalv -n vorle-smoke "$uri" > "$work/jalv.log" 2>&1 || status=$?
 cat "$work/jalv.log"
 
 if [ "$status" -ne 0 ]; then
     echo "jalv exited with status $status"
+    jack_hang_reason
     exit 1
 fi
 

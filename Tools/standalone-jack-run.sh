@@ -6,6 +6,7 @@
 # plug-in: left equals right, the signal repeats with the resampled loop's
 # period, and the tone never reaches the output.
 set -euo pipefail
+source "$(dirname "$0")/jack-clients.sh"
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
@@ -20,7 +21,7 @@ jack_pid="" xvfb_pid="" app_pid="" tone_pid=""
 
 cleanup () {
     for pid in "$app_pid" "$tone_pid" "$xvfb_pid" "$jack_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+        end_process "$pid"
     done
     rm -rf "$work"
 }
@@ -28,6 +29,7 @@ trap cleanup EXIT
 
 fail () {
     echo "standalone run: $*"
+    jack_hang_reason
     for log in app jackd; do
         [ -f "$work/$log.log" ] && { echo "--- $log.log"; tail -n 30 "$work/$log.log"; }
     done
@@ -35,17 +37,17 @@ fail () {
 }
 
 wait_for () {
-    for _ in $(seq 1 100); do
-        eval "$1" > /dev/null 2>&1 && return 0
+    local deadline=$((SECONDS + 30))
+    until eval "$1" > /dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $1"
         sleep 0.1
     done
-    fail "timed out waiting for: $1"
 }
 
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$server" -d dummy -r "$rate" -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
-wait_for "jack_lsp"
+wait_for "jack_bounded 0 jack_lsp"
 
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -60,15 +62,15 @@ cp "$loop" "$KESTRUNE_COMMON_DATA_DIR/Kestrune/Vorle/"
 
 jack_simple_client > "$work/tone.log" 2>&1 &
 tone_pid=$!
-wait_for "jack_lsp | grep -q '^jack_simple_client:output2'"
+wait_for "jack_bounded 0 jack_lsp | grep -q '^jack_simple_client:output2'"
 
 "$app" > "$work/app.log" 2>&1 &
 app_pid=$!
-wait_for "jack_lsp | grep -q '^Vorle:out_2'"
-wait_for "jack_lsp | grep -q '^Vorle:in_2'"
+wait_for "jack_bounded 0 jack_lsp | grep -q '^Vorle:out_2'"
+wait_for "jack_bounded 0 jack_lsp | grep -q '^Vorle:in_2'"
 
-jack_connect jack_simple_client:output1 Vorle:in_1
-jack_connect jack_simple_client:output2 Vorle:in_2
+jack_bounded 0 jack_connect jack_simple_client:output1 Vorle:in_1 || fail "could not connect the tone"
+jack_bounded 0 jack_connect jack_simple_client:output2 Vorle:in_2 || fail "could not connect the tone"
 
 # A busy machine can miss the server's deadline (an xrun); the dropped cycle
 # would break the recording's period, so such a recording is made again.
@@ -76,7 +78,8 @@ record () {
     for _ in 1 2 3; do
         local xruns
         xruns=$(grep -c XRun "$work/jackd.log" || true)
-        jack_rec -f "$work/$1.wav" -d "$seconds" -b 32 Vorle:out_1 Vorle:out_2 > "$work/rec-$1.log" 2>&1
+        jack_bounded "$seconds" jack_rec -f "$work/$1.wav" -d "$seconds" -b 32 Vorle:out_1 Vorle:out_2 > "$work/rec-$1.log" 2>&1 \
+            || fail "the recording '$1' failed"
         [ "$(grep -c XRun "$work/jackd.log" || true)" -eq "$xruns" ] && return 0
         echo "an xrun during the recording '$1': recording again"
     done
@@ -84,7 +87,7 @@ record () {
 }
 
 record before
-jack_bufsize 2048 > /dev/null
+jack_bounded 0 jack_bufsize 2048 > /dev/null || fail "could not change the buffer size"
 record after
 
 kill -0 "$app_pid" 2>/dev/null || fail "the application ended by itself"

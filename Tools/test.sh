@@ -8,10 +8,9 @@ cd "$(dirname "$0")/.."
 bash Tools/install-deps.sh
 
 jobs=$(nproc)
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
-export LSAN_OPTIONS="suppressions=$PWD/Tests/Support/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/Tests/Support/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/Tests/Support/tsan.supp"
+source Tools/sanitizer-options.sh
+export_sanitizer_options Tests/Support
+trap 'rm -rf "$sanitizer_suppressions"' EXIT
 
 passed=0
 

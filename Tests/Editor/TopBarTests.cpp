@@ -348,7 +348,7 @@ TEST (UserManual, ItsSourceSetsIntoAPdfWithGroff)
     if (! groff.existsAsFile())
         GTEST_SKIP() << "groff is not installed";
 
-    const auto source = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Plugins/Vorle/Manual/VorleManual.ms");
+    const auto source = fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Plugins/Vorle/Manual/VorleManual.ms");
     juce::ChildProcess setter;
     ASSERT_TRUE (setter.start (juce::StringArray { groff.getFullPathName(), "-ms", "-Tpdf", source.getFullPathName() },
                                juce::ChildProcess::wantStdOut));

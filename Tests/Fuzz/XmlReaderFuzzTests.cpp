@@ -2,6 +2,7 @@
 
 #include "HiddenNesting.h"
 #include "Mutator.h"
+#include "TestEnvironment.h"
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
@@ -99,7 +100,7 @@ namespace
     {
         juce::StringArray texts;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets"),
+        for (const auto& entry : juce::RangedDirectoryIterator (kestrune::test::fileAt (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets"),
                                                                 true, "*.vpre"))
             texts.add (entry.getFile().loadFileAsString());
 

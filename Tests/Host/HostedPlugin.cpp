@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "TestEnvironment.h"
+
 #include <dlfcn.h>
 
 namespace kestrune::test
@@ -28,12 +30,12 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
     if (format == Format::vst3)
     {
         pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        pluginFormat->findAllTypesForFile (found, VORLE_VST3_BUNDLE);
+        pluginFormat->findAllTypesForFile (found, fileAt (VORLE_VST3_BUNDLE).getFullPathName());
     }
     else
     {
         pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        const juce::File bundle (VORLE_LV2_BUNDLE);
+        const auto bundle = fileAt (VORLE_LV2_BUNDLE);
         pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
         pluginFormat->findAllTypesForFile (found, JucePlugin_LV2URI);
     }
@@ -45,7 +47,7 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
     }
 
     auto instance = pluginFormat->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
-    keepLibrariesLoaded (juce::File (format == Format::vst3 ? VORLE_VST3_BUNDLE : VORLE_LV2_BUNDLE));
+    keepLibrariesLoaded (fileAt (format == Format::vst3 ? VORLE_VST3_BUNDLE : VORLE_LV2_BUNDLE));
     return instance;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
 #include "NetworkConditions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,7 +32,7 @@ namespace
         ::setenv ("KESTRUNE_VERSION_SERVICE", service.toRawUTF8(), 1);
         ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", "100,30000", 1);
 
-        const juce::File bundle (VORLE_LV2_BUNDLE);
+        const auto bundle = kestrune::test::fileAt (VORLE_LV2_BUNDLE);
         const auto library = bundle.getChildFile ("libVorle.so").getFullPathName();
         auto format = std::make_unique<juce::LV2PluginFormat>();
         format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "TestEnvironment.h"
 #include "GuiTestSupport.h"
 #include "HostedPlugin.h"
 #include "TestDisplay.h"
@@ -44,7 +45,7 @@ namespace
     {
         PluginView()
         {
-            const auto library = juce::File (VORLE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Vorle.so");
+            const auto library = kestrune::test::fileAt (VORLE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Vorle.so");
             module = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW);
 
             if (module == nullptr)

@@ -255,7 +255,7 @@ TEST_P (HostileInput, DamagedPresetAndSettingsFilesNeverCrashTheLoading)
                                      "  <VALUE name=\"scale\" val=\"1.25\"/>\r\n  <VALUE name=\"theme\" val=\"Neon\"/>\r\n"
                                      "</PROPERTIES>\r\n";
     juce::MemoryBlock shipped;
-    ASSERT_TRUE (juce::File (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets/Dark Tape.vpre").loadFileAsData (shipped));
+    ASSERT_TRUE (kestrune::test::fileAt (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets/Dark Tape.vpre").loadFileAsData (shipped));
     const auto goodPreset = Mutator::bytesOf (shipped);
 
     Mutator mutator (GetParam() == Format::vst3 ? 0x5eed0014 : 0x5eed0024);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
+
+#include "TestEnvironment.h"
 #include <juce_audio_processors/format_types/LV2_SDK/serd/serd/serd.h>
 
 #include <string>
@@ -62,7 +64,7 @@ namespace
     {
         std::vector<juce::File> files;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File (VORLE_LV2_BUNDLE), true, "*.ttl"))
+        for (const auto& entry : juce::RangedDirectoryIterator (kestrune::test::fileAt (VORLE_LV2_BUNDLE), true, "*.ttl"))
             files.push_back (entry.getFile());
 
         return files;
@@ -89,7 +91,7 @@ TEST (Lv2Description, NoTurtleFileOfTheBundleHoldsAnEmptyIri)
 
 TEST (Lv2Description, TheMaintainerIsTheMakerWithItsHomePageAndNoEMailAddress)
 {
-    const TurtleFile dsp (juce::File (VORLE_LV2_BUNDLE).getChildFile ("dsp.ttl"));
+    const TurtleFile dsp (kestrune::test::fileAt (VORLE_LV2_BUNDLE).getChildFile ("dsp.ttl"));
     ASSERT_EQ (dsp.status, SERD_SUCCESS);
 
     EXPECT_EQ (dsp.objectsOf ("foaf:name"), std::vector<std::string> { "Kestrune" });

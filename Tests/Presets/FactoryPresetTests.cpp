@@ -34,7 +34,7 @@ namespace
 
 TEST (ShippedFactoryPresets, LoadAsValidPresetsWithTheirCategories)
 {
-    const juce::File shipped (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets");
+    const auto shipped = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets");
     const auto user = makeFreshFolder ("shipped-presets-user");
 
     HookCountingVorle processor;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
 #include "kestrune_module/Binary/ResourceIndex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,7 +47,7 @@ namespace
 
     juce::File sourceFileOf (const Entry& e)
     {
-        const auto binary = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Modules/kestrune_module/Binary");
+        const auto binary = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Modules/kestrune_module/Binary");
         const auto name = juce::String (e.sourceFileName);
         const auto folder = name.endsWith (".svg") ? "Icons" : name.endsWith (".ttf") ? "Fonts" : "Themes";
         return binary.getChildFile (folder).getChildFile (name);

@@ -15,7 +15,7 @@ namespace
         static void SetUpTestSuite()
         {
             folder = kestrune::test::getTestHome().getChildFile ("midi-files");
-            const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Sequences/write_midi_files.py");
+            const auto script = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Sequences/write_midi_files.py");
 
             juce::ChildProcess writer;
             ASSERT_TRUE (writer.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(), folder.getFullPathName() }));

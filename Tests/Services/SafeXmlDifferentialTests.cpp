@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
 #include "../Presets/PresetTestSupport.h"
 #include "kestrune_module/presets/PresetManager.h"
 #include "kestrune_module/services/SafeXml.h"
@@ -22,7 +23,7 @@ namespace
         juce::String text;
     };
 
-    juce::File sourceFile (const char* relativePath) { return juce::File (KESTRUNE_SOURCE_DIR).getChildFile (relativePath); }
+    juce::File sourceFile (const char* relativePath) { return kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile (relativePath); }
 
     std::vector<Document> factoryPresets()
     {

@@ -20,7 +20,7 @@ namespace
 // The loop the build synthesises: 93 BPM, whole bars, a different left and right.
 TEST (DemoLoopFile, TheBuiltLoopIsTwoBarsAtNinetyThreeBeatsPerMinuteInStereo)
 {
-    const juce::File file (KESTRUNE_BUILT_DEMO_LOOP);
+    const auto file = fileAt (KESTRUNE_BUILT_DEMO_LOOP);
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getFileName(), "Breakbeat 93.wav");
 

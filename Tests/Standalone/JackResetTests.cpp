@@ -11,10 +11,10 @@ TEST (JackResetOnScreen, TwentyResetsInARowWhileJackPlays)
 {
     writeWavFile (DemoLoop::getFile(), std::vector<float> (20000, 0.25f), 44100.0);
     JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
 
     juce::PropertySet settings;
-    auto window = makeWindow (&settings);
+    auto window = makeWindow (&settings, nullptr);
     auto* holder = window->getPluginHolder();
     auto* device = holder->deviceManager.getCurrentAudioDevice();
 

@@ -22,6 +22,15 @@ namespace
     {
         return juce::MessageManager::getInstance()->hasStopMessageBeenSent();
     }
+
+    // The application as it is, on a fake device instead of the system's drivers.
+    struct AppOnFakeDevice : KestruneStandaloneApp
+    {
+        std::unique_ptr<juce::AudioIODeviceType> createOnlyDeviceType() override
+        {
+            return std::make_unique<FakeAudioDeviceType>();
+        }
+    };
 }
 
 class StandaloneAppOnScreen : public ::testing::Test
@@ -37,7 +46,7 @@ protected:
 
 TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
 {
-    KestruneStandaloneApp app;
+    AppOnFakeDevice app;
 
     EXPECT_EQ (app.getApplicationName(), "Vorle");
     EXPECT_EQ (app.getApplicationVersion(), "1.5.1");
@@ -49,6 +58,8 @@ TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
     ASSERT_NE (app.mainWindow, nullptr);
     EXPECT_TRUE (app.mainWindow->isVisible());
     EXPECT_EQ (app.mainWindow->getName(), "Vorle");
+    EXPECT_EQ (app.mainWindow->getPluginHolder()->deviceManager.getCurrentAudioDeviceType(), "Fake")
+        << "the window offers the device type the application chooses";
 
     app.shutdown();
     EXPECT_TRUE (applicationSettingsFile().existsAsFile());
@@ -57,7 +68,7 @@ TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
 // Ctrl+C reaches shutdown without a quit request: the state of the run must still be saved.
 TEST_F (StandaloneAppOnScreen, ShutdownSavesThePluginState)
 {
-    KestruneStandaloneApp app;
+    AppOnFakeDevice app;
     app.initialise ({});
     setParameter (*app.mainWindow->getPluginHolder(), "tiltgain", 8.0f);
 
@@ -79,7 +90,7 @@ TEST_F (StandaloneAppOnScreen, AQuitRequestClosesTheSettingsDialogSavesAndQuitsO
     if (loopAlreadyStopped())
         GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
 
-    KestruneStandaloneApp app;
+    AppOnFakeDevice app;
     app.initialise ({});
     contentOf (*app.mainWindow).handleMenuResult (StandaloneContentComponent::audioSettingsItem);
     ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
@@ -104,7 +115,7 @@ TEST_F (StandaloneAppOnScreen, AQuitRequestGivesUpOnADialogThatNeverCloses)
     if (loopAlreadyStopped())
         GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
 
-    KestruneStandaloneApp app;
+    AppOnFakeDevice app;
     app.initialise ({});
 
     juce::Component stubborn;
@@ -151,7 +162,7 @@ TEST_P (UnreadableSettingsFileOnScreen, IsKeptAsideAndTheApplicationStartsAfresh
     const auto original = bytesOf (applicationSettingsFile());
 
     LogCapture log;
-    KestruneStandaloneApp app;
+    AppOnFakeDevice app;
 
     const auto refused = applicationSettingsFile().getSiblingFile ("Vorle.settings.refused");
     ASSERT_TRUE (refused.existsAsFile()) << "kept, not deleted";
@@ -208,7 +219,7 @@ TEST_F (StandaloneAppOnScreen, AReadableSettingsFileIsUsed)
     ASSERT_TRUE (applicationSettingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
                                                  "<VALUE name=\"windowX\" val=\"120\"/><VALUE name=\"windowY\" val=\"80\"/>"
                                                  "</PROPERTIES>"));
-    KestruneStandaloneApp app;
+    AppOnFakeDevice app;
     app.initialise ({});
 
     EXPECT_FALSE (applicationSettingsFile().getSiblingFile ("Vorle.settings.refused").existsAsFile());

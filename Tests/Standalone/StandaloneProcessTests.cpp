@@ -2,6 +2,7 @@
 
 #include "NetworkConditions.h"
 #include "StandaloneWindowSupport.h"
+#include "TestEnvironment.h"
 
 #include <csignal>
 
@@ -16,7 +17,7 @@ namespace
     // application's is the one its process id owns.
     int windowManager (const juce::String& action, pid_t app)
     {
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
+        const auto script = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
         const auto pid = spawn ({ "/usr/bin/python3", script.getFullPathName(), action, juce::String ((int) app), "Vorle", "60" });
         return pid > 0 ? waitForExit (pid, 70000) : -1;
     }
@@ -61,8 +62,12 @@ protected:
 TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
 {
     const juce::String way = GetParam();
+    // The application opens the system's devices, JACK's among them.
+    const auto stuckJack = findStuckJackLock();
+    ASSERT_TRUE (stuckJack.isEmpty()) << stuckJack;
+
     const auto log = applicationSettingsFile().getSiblingFile ("run.log");
-    const auto app = spawn ({ VORLE_STANDALONE_APP }, log);
+    const auto app = spawn ({ kestrune::test::fileAt (VORLE_STANDALONE_APP).getFullPathName() }, log);
     ASSERT_GT (app, 0);
 
     if (way == "close")
@@ -105,7 +110,7 @@ namespace
     // The application runs as a child of the name-server script.
     pid_t findApplicationUnder (pid_t parent)
     {
-        const auto app = juce::File (VORLE_STANDALONE_APP).getFullPathName();
+        const auto app = kestrune::test::fileAt (VORLE_STANDALONE_APP).getFullPathName();
 
         for (int attempt = 0; attempt < 500; ++attempt)
         {
@@ -147,7 +152,7 @@ TEST_P (StandaloneQuitOnScreen, QuitsAtOnceOnInterruptWhileTheUpdateCheckHangs)
 
     const auto log = applicationSettingsFile().getSiblingFile ("quit.log");
     auto command = inNamespace ? silentNameServerPrefix() : juce::StringArray();
-    command.add (VORLE_STANDALONE_APP);
+    command.add (kestrune::test::fileAt (VORLE_STANDALONE_APP).getFullPathName());
     const auto launched = spawn (command, log);
     ::unsetenv ("KESTRUNE_VERSION_SERVICE");
     ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", previousTimes.toRawUTF8(), 1);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -52,14 +53,15 @@ juce::File applicationSettingsFile()
 
 void installFactoryPresets()
 {
-    const juce::File source (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets");
+    const auto source = fileAt (KESTRUNE_SOURCE_DIR "/Plugins/Vorle/Presets");
     source.copyDirectoryTo (getTestCommonData().getChildFile ("Kestrune/Vorle/Presets"));
 }
 
-std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings)
+std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings, std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType)
 {
     auto window = std::make_unique<StandaloneWindow> ("Vorle", juce::Colours::darkgrey, settings, false,
-                                                      juce::String(), nullptr, juce::Array<ChannelConfig>());
+                                                      juce::String(), nullptr, juce::Array<ChannelConfig>(),
+                                                      std::move (onlyDeviceType));
     window->setVisible (true);
     return window;
 }
@@ -104,6 +106,44 @@ int waitForExit (pid_t pid, int timeoutMs)
     return -1;
 }
 
+namespace
+{
+    // Far more than a JACK client needs to connect, on a loaded machine too.
+    constexpr int jackClientTimeoutMs = 20000;
+
+    // Lists the server's ports: jack_lsp's exit status, or -1 when it got no
+    // answer in time and was ended.
+    int probeJack()
+    {
+        const auto probe = spawn ({ "jack_lsp" });
+
+        if (probe <= 0)
+            return 127;
+
+        const auto status = waitForExit (probe, jackClientTimeoutMs);
+
+        if (status < 0)
+        {
+            kill (probe, SIGKILL);
+            waitForExit (probe, 5000);
+        }
+
+        return status;
+    }
+
+    juce::String stuckLockMessage()
+    {
+        return "a JACK client got no answer within " + juce::String (jackClientTimeoutMs / 1000)
+             + " s: one killed while it held libjack's metadata lock (/dev/shm/jack_db-"
+             + juce::String ((int) getuid()) + ") blocks every later one";
+    }
+}
+
+juce::String findStuckJackLock()
+{
+    return probeJack() < 0 ? stuckLockMessage() : juce::String();
+}
+
 JackServer::JackServer()
 {
     const auto name = "kestrune-test-" + juce::String ((int) getpid());
@@ -112,14 +152,30 @@ JackServer::JackServer()
 
     pid = spawn ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
 
-    for (int tries = 0; pid > 0 && tries < 100 && ! running; ++tries)
+    if (pid <= 0)
     {
-        const auto probe = spawn ({ "jack_lsp" });
-        running = probe > 0 && waitForExit (probe, 2000) == 0;
+        problem = "jackd could not be started";
+        return;
+    }
+
+    for (int tries = 0; tries < 100 && ! running; ++tries)
+    {
+        const auto status = probeJack();
+
+        if (status < 0)
+        {
+            problem = stuckLockMessage();
+            return;
+        }
+
+        running = status == 0;
 
         if (! running)
             juce::Thread::sleep (50);
     }
+
+    if (! running)
+        problem = "jackd " + name + " did not answer";
 }
 
 JackServer::~JackServer()

@@ -57,8 +57,13 @@ juce::File applicationSettingsFile();
     folder, so the editor opens as after an install, without the missing-presets toast. */
 void installFactoryPresets();
 
-/** A window as the application makes it, on the given settings. */
-std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings);
+/** A window as the application makes it, on the given settings, offering only the
+    given device type: a fake device unless the test names another, so that a test
+    that needs no JACK never loads libjack (which waits without end on a lock any
+    killed JACK client of the user leaves behind). Null offers the system's types. */
+std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings,
+                                              std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType
+                                                  = std::make_unique<FakeAudioDeviceType>());
 
 /** A JACK server with the dummy driver, for this process only, ended by its
     process id. */
@@ -69,10 +74,21 @@ public:
     ~JackServer();
     bool isRunning() const { return running; }
 
+    /** Why it is not running. */
+    juce::String getProblem() const { return problem; }
+
 private:
     pid_t pid = -1;
     bool running = false;
+    juce::String problem;
 };
+
+/** Why a JACK client started now would wait for ever, or empty when one gets an
+    answer (a server's, or that there is none) in time. libjack keeps its metadata
+    in /dev/shm behind a lock that a client killed at the wrong moment leaves
+    taken; ctest gives every test of this program a /dev/shm of its own, and this
+    turns a lock stuck anyway into a clear failure instead of a hang. */
+juce::String findStuckJackLock();
 
 /** Runs a program with the process's environment and returns its process id;
     its output goes to the log file when one is given, else nowhere. */

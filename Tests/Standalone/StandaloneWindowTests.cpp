@@ -97,6 +97,19 @@ TEST (StandaloneWindowOnScreen, StoresItsPositionWhenItGoes)
     EXPECT_TRUE (settings.containsKey ("audioSetup")) << "the holder saved the devices";
 }
 
+TEST (StandaloneWindowOnScreen, OffersOnlyTheDeviceTypeItIsGivenAndKeepsItThroughAReset)
+{
+    juce::PropertySet settings;
+    auto window = makeWindow (&settings, std::make_unique<FakeAudioDeviceType>());
+    window->resetToDefaultState();
+    auto& devices = window->getPluginHolder()->deviceManager;
+
+    ASSERT_EQ (devices.getAvailableDeviceTypes().size(), 1);
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "Fake");
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getName(), FakeAudioDeviceType::deviceName);
+}
+
 TEST (StandaloneWindowOnScreen, ResetKeepsThePositionButForgetsThePluginState)
 {
     juce::PropertySet settings;

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "TestDisplay.h"
+#include "TestEnvironment.h"
 
 #include "widgets/analyser/SpectrumAnalyser.h"
 #include "widgets/meters/CorrelationMeter.h"
@@ -120,7 +121,7 @@ juce::Colour pixelAt (const juce::Image& image, int x, int y)
 
 juce::File getTestImageFolder()
 {
-    const juce::File folder (KESTRUNE_TEST_IMAGE_DIR);
+    const auto folder = fileAt (KESTRUNE_TEST_IMAGE_DIR);
     folder.createDirectory();
     return folder;
 }

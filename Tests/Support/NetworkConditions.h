@@ -22,7 +22,7 @@ public:
         control.createDirectory();
         serve ("[]");
 
-        const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Support/version_server.py");
+        const auto script = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Support/version_server.py");
         started = process.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(),
                                                      control.getFullPathName() }, 0);
 
@@ -84,7 +84,7 @@ inline bool canMakeNetworkNamespaces()
     the whole exits 77 when the namespace could not be set up. */
 inline juce::StringArray silentNameServerPrefix()
 {
-    const auto script = juce::File (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Support/silent_name_server.sh");
+    const auto script = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Support/silent_name_server.sh");
     return { "/usr/bin/unshare", "-mn", "/bin/sh", script.getFullPathName() };
 }
 

@@ -15,6 +15,11 @@ juce::File getTestCommonData()
     return juce::File (juce::String (std::getenv ("KESTRUNE_COMMON_DATA_DIR")));
 }
 
+juce::File fileAt (const char* utf8Path)
+{
+    return juce::File (juce::String (juce::CharPointer_UTF8 (utf8Path)));
+}
+
 juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
 {
     juce::AudioProcessor::BusesLayout layout;

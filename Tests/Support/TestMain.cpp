@@ -13,6 +13,14 @@ namespace
     {
         return ::remove (path);
     }
+
+    // Set up after the environments the test files register while the program
+    // loads: one of them may make the process connect to X as an application does
+    // (with JUCE's X error handlers), which JUCE decides when it first connects.
+    struct TestDisplayEnvironment : ::testing::Environment
+    {
+        void SetUp() override { kestrune::test::prepareTestDisplay(); }
+    };
 }
 
 int main (int argc, char** argv)
@@ -35,8 +43,8 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        kestrune::test::prepareTestDisplay();
         ::testing::InitGoogleTest (&argc, argv);
+        ::testing::AddGlobalTestEnvironment (new TestDisplayEnvironment);
         result = RUN_ALL_TESTS();
     }
 

@@ -59,7 +59,12 @@ StandaloneWindow* KestruneStandaloneApp::createWindow()
 {
     return new StandaloneWindow (getApplicationName(),
                                  juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                 appProperties.getUserSettings(), false, {}, nullptr, {});
+                                 appProperties.getUserSettings(), false, {}, nullptr, {}, createOnlyDeviceType());
+}
+
+std::unique_ptr<juce::AudioIODeviceType> KestruneStandaloneApp::createOnlyDeviceType()
+{
+    return {};
 }
 
 void KestruneStandaloneApp::shutdown()

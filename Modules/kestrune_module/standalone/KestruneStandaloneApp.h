@@ -25,6 +25,10 @@ public:
 
     virtual StandaloneWindow* createWindow();
 
+    /** The one audio device type the window offers, or none for the system's:
+        the application's own choice; tests run a device of their own. */
+    virtual std::unique_ptr<juce::AudioIODeviceType> createOnlyDeviceType();
+
     /** A quit request that still finds a dialog open after this many tries quits anyway. */
     static constexpr int maximumQuitAttempts = 20;
 

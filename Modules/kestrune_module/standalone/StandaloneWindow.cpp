@@ -21,7 +21,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title,
                                     bool takeOwnershipOfSettings,
                                     const juce::String& preferredDefaultDeviceName,
                                     const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
-                                    const juce::Array<ChannelConfig>& channels)
+                                    const juce::Array<ChannelConfig>& channels,
+                                    std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType)
     // Joins the desktop only once its title bar and size are settled: JUCE maps a
     // window it re-creates for a new style, so one added first would flash up
     // half-made, and a close request sent to it would be lost with it.
@@ -32,7 +33,7 @@ StandaloneWindow::StandaloneWindow (const juce::String& title,
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
 
     pluginHolder = std::make_unique<StandalonePluginHolder> (settings, takeOwnershipOfSettings, preferredDefaultDeviceName,
-                                                             preferredSetupOptions, channels);
+                                                             preferredSetupOptions, channels, std::move (onlyDeviceType));
     updateContent();
     setBoundsConstrained (getInitialWindowBounds());
     addToDesktop();

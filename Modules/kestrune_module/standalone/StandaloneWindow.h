@@ -14,13 +14,16 @@ namespace kestrune
 class StandaloneWindow : public juce::DocumentWindow
 {
 public:
+    /** onlyDeviceType, when given, goes to the plug-in holder: the one device type
+        offered instead of the system's. */
     StandaloneWindow (const juce::String& title,
                       juce::Colour backgroundColour,
                       juce::PropertySet* settings,
                       bool takeOwnershipOfSettings,
                       const juce::String& preferredDefaultDeviceName,
                       const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
-                      const juce::Array<ChannelConfig>& channels);
+                      const juce::Array<ChannelConfig>& channels,
+                      std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType = {});
 
     ~StandaloneWindow() override;
 
