@@ -408,9 +408,11 @@ struct NetworkCase
     bool cut;
 };
 
-struct UpdateCheckOverABadNetwork : UpdateCheckTest, ::testing::WithParamInterface<NetworkCase> {};
+// Suites named *Alone run with no other test beside them: another test's load must
+// not pass for a stall of the message loop.
+struct UpdateCheckOverABadNetworkAlone : UpdateCheckTest, ::testing::WithParamInterface<NetworkCase> {};
 
-TEST_P (UpdateCheckOverABadNetwork, NeitherFreezesNorHoldsTheEditor)
+TEST_P (UpdateCheckOverABadNetworkAlone, NeitherFreezesNorHoldsTheEditor)
 {
     const auto& c = GetParam();
     server.serve (c.body, 200, c.stall, c.trickle, c.cut);
@@ -419,7 +421,7 @@ TEST_P (UpdateCheckOverABadNetwork, NeitherFreezesNorHoldsTheEditor)
     EXPECT_EQ (server.getRequests().size(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P (Conditions, UpdateCheckOverABadNetwork, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Conditions, UpdateCheckOverABadNetworkAlone, ::testing::Values (
     NetworkCase { "SilentServer", "[" + entry ("Vorle", "9.0.0") + "]", true, false, false },
     NetworkCase { "TricklingServer", {}, false, true, false },
     NetworkCase { "ServerClosingMidAnswer", "[" + entry ("Vorle", "9.0.0") + "," + entry ("Vorle", "9.0.0") + "]",
@@ -431,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P (Conditions, UpdateCheckOverABadNetwork, ::testing::Val
 
 // The lookup of the service's name hangs: a private network namespace whose only
 // name server never answers. This test runs itself again inside one.
-TEST_F (UpdateCheckTest, ASilentNameServerNeitherFreezesNorHoldsTheEditor)
+using UpdateCheckOverASilentNameServerAlone = UpdateCheckTest;
+
+TEST_F (UpdateCheckOverASilentNameServerAlone, NeitherFreezesNorHoldsTheEditor)
 {
     const auto asked = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SILENT_NAME_SERVER", {});
 
@@ -442,7 +446,7 @@ TEST_F (UpdateCheckTest, ASilentNameServerNeitherFreezesNorHoldsTheEditor)
 
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
         auto command = silentNameServerPrefix();
-        command.addArray ({ self.getFullPathName(), "--gtest_filter=UpdateCheckTest.ASilentNameServerNeitherFreezesNorHoldsTheEditor" });
+        command.addArray ({ self.getFullPathName(), "--gtest_filter=UpdateCheckOverASilentNameServerAlone.NeitherFreezesNorHoldsTheEditor" });
         const auto [status, output] = runToEnd (command);
         std::cout << output;
 
