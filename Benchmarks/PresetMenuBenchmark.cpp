@@ -4,6 +4,7 @@
 
 #include "VorleAudioProcessor.h"
 #include "VorleAudioProcessorEditor.h"
+#include "BenchmarkTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,26 +15,10 @@ namespace
 {
     constexpr int repetitions = 9;
 
-    using Clock = std::chrono::steady_clock;
-
-    double millisecondsSince (Clock::time_point start)
+    template <typename Work>
+    double bestMilliseconds (Work&& work)
     {
-        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-    }
-
-    template <typename Function>
-    double bestMilliseconds (Function&& function)
-    {
-        auto best = 1.0e30;
-
-        for (int r = 0; r < repetitions; ++r)
-        {
-            const auto start = Clock::now();
-            function();
-            best = std::min (best, millisecondsSince (start));
-        }
-
-        return best;
+        return benchmarktiming::bestMilliseconds (repetitions, work);
     }
 
     void writeUserPresets (const juce::File& folder, int count)

@@ -16,6 +16,7 @@
 
 #include "widgets/sequencing/MidiMessageSequencePlayer.h"
 #include "widgets/sequencing/NoteSequence.h"
+#include "BenchmarkTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,17 +37,7 @@ namespace
     template <typename Work>
     double bestMilliseconds (Work&& work)
     {
-        double best = 1.0e300;
-
-        for (int r = 0; r < repetitions; ++r)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-            best = std::min (best, elapsed.count());
-        }
-
-        return best;
+        return benchmarktiming::bestMilliseconds (repetitions, work);
     }
 
     /** A pattern's tree as toValueTree writes it: notes in time order, on twelve rows so

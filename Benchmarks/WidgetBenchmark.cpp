@@ -11,6 +11,7 @@
 #include "widgets/meters/LevelMeterSource.h"
 #include "widgets/notes/Note.h"
 #include "widgets/shadow/StackBlurDropShadow.h"
+#include "BenchmarkTiming.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,12 +30,8 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocksPerRun = 2000;
 
-    using Clock = std::chrono::steady_clock;
-
-    double millisecondsSince (Clock::time_point start)
-    {
-        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-    }
+    using benchmarktiming::Clock;
+    using benchmarktiming::millisecondsSince;
 
     juce::Image makeNoiseImage (int size)
     {
@@ -81,20 +78,10 @@ namespace
         return buffer;
     }
 
-    // Best of several runs, in milliseconds.
     template <typename Work>
     double bestMilliseconds (Work&& work)
     {
-        auto best = 1.0e30;
-
-        for (int r = 0; r < repetitions; ++r)
-        {
-            const auto start = Clock::now();
-            work();
-            best = std::min (best, millisecondsSince (start));
-        }
-
-        return best;
+        return benchmarktiming::bestMilliseconds (repetitions, work);
     }
 
     // The least a meter can do with a stereo block: its peak and its sum of squares.

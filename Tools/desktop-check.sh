@@ -7,6 +7,7 @@
 #    window to the editor at every size the user picks in the settings file the
 #    running editor watches.
 set -euo pipefail
+source "$(dirname "$0")/jack-clients.sh"
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
@@ -19,14 +20,9 @@ work=$(mktemp -d /tmp/kestrune-desktop-XXXXXX)
 server="kestrune-desktop-$$"
 xvfb_pid="" wm_pid="" jack_pid="" app_pid="" jalv_pid=""
 
-stop () {
-    local pid=$1
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-}
-
 cleanup () {
     for pid in "$jalv_pid" "$app_pid" "$wm_pid" "$jack_pid" "$xvfb_pid"; do
-        stop "$pid"
+        end_process "$pid"
     done
     rm -rf "$work"
 }
@@ -34,24 +30,14 @@ trap cleanup EXIT
 
 fail () {
     echo "desktop check: $*"
+    jack_hang_reason
     for log in app jalv openbox jackd; do
         [ -f "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
     done
     exit 1
 }
 
-wait_for () {
-    for _ in $(seq 1 100); do
-        eval "$1" > /dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for: $1"
-}
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for "[ -s '$work/display' ]"
-export DISPLAY=":$(cat "$work/display")"
+start_display "$work"
 
 # Every program keeps its settings under HOME: a scratch one.
 export HOME="$work/home" KESTRUNE_COMMON_DATA_DIR="$work/common"
@@ -111,7 +97,7 @@ check_standalone "under openbox"
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1 LV2_PATH="$bundle_dir"
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
-wait_for "jack_lsp"
+wait_for "jack_bounded 0 jack_lsp"
 
 settings="$HOME/.config/Kestrune/Vorle/settings.settings"
 write_scale () {
@@ -165,6 +151,6 @@ for scale in 0.5 0.75 1.25 1.5 2 1; do
     echo "jalv.gtk3 at scale $scale: window ${got% * *}, the editor's request ${got#* * }"
 done
 
-stop "$jalv_pid"
+end_process "$jalv_pid"
 jalv_pid=""
 echo "desktop check passed"

@@ -1,5 +1,5 @@
 # Sourced, before anything else, by the scripts that run the product on a JACK
-# server (Tools/jalv-smoke.sh, Tools/standalone-jack-run.sh).
+# server (Tools/jalv-smoke.sh, Tools/standalone-jack-run.sh, Tools/desktop-check.sh).
 #
 # The script starts again with a /dev/shm of its own (Tools/private-shm.sh), so no
 # JACK client elsewhere on the machine can leave it a stuck lock. The JACK clients
@@ -41,4 +41,23 @@ end_process () {
     local killer=$!
     wait "$pid" 2> /dev/null || true
     kill "$killer" 2> /dev/null || true
+}
+
+# Waits until the command line given succeeds, for at most 30 seconds; the script's
+# own fail says what it waited for.
+wait_for () {
+    local deadline=$((SECONDS + 30))
+    until eval "$1" > /dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $1"
+        sleep 0.1
+    done
+}
+
+# Starts a virtual X display of its own for the script's programs (xvfb_pid) and
+# points DISPLAY at it; its log goes into the folder given.
+start_display () {
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$1/display" > "$1/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for "[ -s '$1/display' ]"
+    export DISPLAY=":$(cat "$1/display")"
 }

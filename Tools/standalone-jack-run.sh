@@ -36,23 +36,12 @@ fail () {
     exit 1
 }
 
-wait_for () {
-    local deadline=$((SECONDS + 30))
-    until eval "$1" > /dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $1"
-        sleep 0.1
-    done
-}
-
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$server" -d dummy -r "$rate" -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
 wait_for "jack_bounded 0 jack_lsp"
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for "[ -s '$work/display' ]"
-export DISPLAY=":$(cat "$work/display")"
+start_display "$work"
 
 # The application keeps its settings under HOME and reads the demo loop from the
 # all-users data folder: both in the scratch folder.
