@@ -35,8 +35,7 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
     else
     {
         pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        const auto bundle = fileAt (VORLE_LV2_BUNDLE);
-        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (getLv2SearchFolder().getFullPathName()), true, false);
         pluginFormat->findAllTypesForFile (found, JucePlugin_LV2URI);
     }
 
@@ -49,6 +48,21 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
     auto instance = pluginFormat->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
     keepLibrariesLoaded (fileAt (format == Format::vst3 ? VORLE_VST3_BUNDLE : VORLE_LV2_BUNDLE));
     return instance;
+}
+
+juce::File HostedPlugin::getLv2SearchFolder()
+{
+    // Some tests empty the home: the link is made again whenever it is gone.
+    const auto folder = getTestHome().getChildFile ("lv2-search");
+    const auto link = folder.getChildFile ("Vorle.lv2");
+
+    if (! link.isSymbolicLink())
+    {
+        folder.createDirectory();
+        fileAt (VORLE_LV2_BUNDLE).createSymbolicLink (link, true);
+    }
+
+    return folder;
 }
 
 juce::AudioProcessorParameter* HostedPlugin::findParameter (juce::AudioPluginInstance& instance, const juce::String& name)

@@ -15,6 +15,11 @@ struct HostedPlugin
                                                             double sampleRate = 48000.0, int blockSize = 512);
 
     /** The instance's parameter whose name is this, or nullptr. */
+    /** The folder to search for the LV2 bundle: it holds a link to the built bundle
+        under the test's home, because JUCE's LV2 host reads the editor library's path
+        as ASCII and misses a checkout in a folder named with other letters. */
+    static juce::File getLv2SearchFolder();
+
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
 
     static const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }

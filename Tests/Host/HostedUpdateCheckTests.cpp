@@ -2,6 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "NetworkConditions.h"
+#include "HostedPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -32,10 +33,9 @@ namespace
         ::setenv ("KESTRUNE_VERSION_SERVICE", service.toRawUTF8(), 1);
         ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", "100,30000", 1);
 
-        const auto bundle = kestrune::test::fileAt (VORLE_LV2_BUNDLE);
-        const auto library = bundle.getChildFile ("libVorle.so").getFullPathName();
+        const auto library = kestrune::test::fileAt (VORLE_LV2_BUNDLE).getChildFile ("libVorle.so").getFullPathName();
         auto format = std::make_unique<juce::LV2PluginFormat>();
-        format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+        format->searchPathsForPlugins (juce::FileSearchPath (kestrune::test::HostedPlugin::getLv2SearchFolder().getFullPathName()), true, false);
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, JucePlugin_LV2URI);
         ASSERT_FALSE (found.isEmpty());
