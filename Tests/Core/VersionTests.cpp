@@ -15,7 +15,7 @@ struct VersionCase
 
 class IsNewerVersion : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P (IsNewerVersion, FollowsThePartRules)
+TEST_P (IsNewerVersion, FollowsTheVersionRules)
 {
     const auto& c = GetParam();
     EXPECT_EQ (isNewerVersion (c.a, c.b), c.newer) << c.a << " vs " << c.b;
