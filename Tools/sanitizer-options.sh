@@ -10,6 +10,9 @@ export_sanitizer_options () {
     local source=$1
     sanitizer_suppressions=$(mktemp -d /tmp/kestrune-suppressions-XXXXXX)
     cp "$source/lsan.supp" "$source/ubsan.supp" "$source/tsan.supp" "$sanitizer_suppressions/"
+    # Some tests run a program again as an unprivileged user, who must read them too.
+    chmod 755 "$sanitizer_suppressions"
+    chmod 644 "$sanitizer_suppressions"/*.supp
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
     export LSAN_OPTIONS="suppressions=$sanitizer_suppressions/lsan.supp:print_suppressions=0"

@@ -16,6 +16,17 @@ namespace
         int count = 0;
     };
 
+    int countThreadsNamed (const juce::String& name)
+    {
+        int count = 0;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+                ++count;
+
+        return count;
+    }
+
     /** The editor's top bar pointed at the test's server; the check starts at once
         instead of five seconds later. */
     struct UpdateCheckTest : EditorTest
@@ -32,6 +43,13 @@ namespace
                 editor->topBar.removeChangeListener (&finished);
 
             ::setenv ("KESTRUNE_VERSION_SERVICE", previousService.toRawUTF8(), 1);
+
+            // A check's thread outlives a closed editor until its request ends, and
+            // must not still run while the process exits: ending the server ends it.
+            server.stop();
+
+            for (int waited = 0; waited < 15000 && countThreadsNamed ("updatechecker") > 0; waited += 10)
+                juce::Thread::sleep (10);
         }
 
         const juce::String previousService = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
@@ -319,16 +337,6 @@ namespace
         double longestMs = 0.0;
     };
 
-    int countThreadsNamed (const juce::String& name)
-    {
-        int count = 0;
-
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-                ++count;
-
-        return count;
-    }
 
     constexpr int shortStartMs = 200;
     constexpr int shortDeadlineMs = 1500;

@@ -36,8 +36,11 @@ public:
 
     ~VersionServer()
     {
-        process.kill();
+        stop();
     }
+
+    /** Ends the server: a request still waiting for it then fails at once. */
+    void stop() { process.kill(); }
 
     bool isRunning() const { return started && port > 0; }
 
