@@ -15,18 +15,14 @@
 
 namespace
 {
-    constexpr double testRate = 48000.0;
-    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    constexpr int samplesPerBlock = 512;
     constexpr int badBlock = 3;
     constexpr int badSample = 100;
-    constexpr int settleSamples = (int) testRate / 2;
-    constexpr int totalBlocks = badBlock + 1 + settleSamples / blockSize + 8;
+    constexpr int settleSamples = (int) sampleRate / 2;
+    constexpr int totalBlocks = badBlock + 1 + settleSamples / samplesPerBlock + 8;
 
-    void setPlain (VorleAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using kestrune::test::setPlainValue;
 
     struct BadInputCase
     {
@@ -62,24 +58,24 @@ TEST_P (NonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
             if (c.mono)
                 ASSERT_TRUE (p->setBusesLayout (kestrune::test::makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
 
-            setPlain (*p, "midsidemode", c.midSideMode);
-            setPlain (*p, "tiltgain", settings.tilt);
-            setPlain (*p, "frequency", settings.frequency);
-            setPlain (*p, "slope", settings.slope);
-            setPlain (*p, "midsidetilt", settings.balance);
-            p->prepareToPlay (testRate, blockSize);
+            setPlainValue (p->parameters, "midsidemode", c.midSideMode);
+            setPlainValue (p->parameters, "tiltgain", settings.tilt);
+            setPlainValue (p->parameters, "frequency", settings.frequency);
+            setPlainValue (p->parameters, "slope", settings.slope);
+            setPlainValue (p->parameters, "midsidetilt", settings.balance);
+            p->prepareToPlay (sampleRate, samplesPerBlock);
         }
 
         std::mt19937 random (17);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
         const auto channels = c.mono ? 1 : 2;
-        juce::AudioBuffer<float> a (channels, blockSize), b (channels, blockSize);
+        juce::AudioBuffer<float> a (channels, samplesPerBlock), b (channels, samplesPerBlock);
         juce::MidiBuffer midi;
 
         for (int block = 0; block < totalBlocks; ++block)
         {
             for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < samplesPerBlock; ++i)
                     a.setSample (ch, i, noise (random));
 
             b.makeCopyOf (a);
@@ -93,10 +89,10 @@ TEST_P (NonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
             if (block <= badBlock)
                 continue;
 
-            const auto settled = (block - badBlock - 1) * blockSize >= settleSamples;
+            const auto settled = (block - badBlock - 1) * samplesPerBlock >= settleSamples;
 
             for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < samplesPerBlock; ++i)
                 {
                     ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << "block " << block << ", channel " << ch << ", sample " << i;
 
@@ -134,29 +130,29 @@ INSTANTIATE_TEST_SUITE_P (Cases, NonFiniteInput, ::testing::Values (
 TEST (NonFiniteInputBypassed, PassesThroughAndLeavesTheHistoriesAlone)
 {
     VorleAudioProcessor p;
-    setPlain (p, "tiltgain", 6.0f);
-    p.prepareToPlay (testRate, blockSize);
+    setPlainValue (p.parameters, "tiltgain", 6.0f);
+    p.prepareToPlay (sampleRate, samplesPerBlock);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, samplesPerBlock);
     juce::MidiBuffer midi;
     std::mt19937 random (18);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < samplesPerBlock; ++i)
             block.setSample (ch, i, noise (random));
 
     p.processBlock (block, midi);
     const BiquadFilter before[] = { p.getSection (0), p.getSection (1), p.getSection (2), p.getSection (3) };
 
-    setPlain (p, "enable", 0.0f);
+    setPlainValue (p.parameters, "enable", 0.0f);
     block.setSample (0, 7, notANumber);
     block.setSample (1, 9, infinity);
     const auto input = block;
     p.processBlock (block, midi);
 
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (std::memcmp (block.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * blockSize), 0) << ch;
+        EXPECT_EQ (std::memcmp (block.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * samplesPerBlock), 0) << ch;
 
     for (int s = 0; s < 4; ++s)
     {

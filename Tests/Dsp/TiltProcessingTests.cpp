@@ -13,11 +13,7 @@ namespace
     constexpr double testRate = 48000.0;
     constexpr int blockSize = 512;
 
-    void setPlain (VorleAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using kestrune::test::setPlainValue;
 
     float raw (VorleAudioProcessor& p, const char* id)
     {
@@ -214,15 +210,15 @@ TEST_P (TiltResponse, GainAtBothEnds)
 {
     const auto c = GetParam();
     VorleAudioProcessor p;
-    setPlain (p, "frequency", 1000.0f);
-    setPlain (p, "slope", 100.0f);
-    setPlain (p, "tiltmode", c.tiltMode);
-    setPlain (p, "midsidemode", c.midSideMode);
-    setPlain (p, "tiltgain", c.tilt);
+    setPlainValue (p.parameters, "frequency", 1000.0f);
+    setPlainValue (p.parameters, "slope", 100.0f);
+    setPlainValue (p.parameters, "tiltmode", c.tiltMode);
+    setPlainValue (p.parameters, "midsidemode", c.midSideMode);
+    setPlainValue (p.parameters, "tiltgain", c.tilt);
 
     VorleAudioProcessor q;
     for (auto* id : { "frequency", "slope", "tiltmode", "midsidemode", "tiltgain" })
-        setPlain (q, id, raw (p, id));
+        setPlainValue (q.parameters, id, raw (p, id));
 
     const auto low = measureGainDb (p, 50.0, c.rightSign);
     const auto high = measureGainDb (q, 15000.0, c.rightSign);
@@ -259,10 +255,10 @@ TEST (TiltProcessing, BypassLeavesAudioAndHistoryUntouched)
 
         for (auto* proc : { &p, &neverBypassed })
         {
-            setPlain (*proc, "tiltgain", 12.0f);
-            setPlain (*proc, "mastergain", 6.0f);
-            setPlain (*proc, "midsidetilt", -2.0f);
-            setPlain (*proc, "slope", 60.0f);
+            setPlainValue (proc->parameters, "tiltgain", 12.0f);
+            setPlainValue (proc->parameters, "mastergain", 6.0f);
+            setPlainValue (proc->parameters, "midsidetilt", -2.0f);
+            setPlainValue (proc->parameters, "slope", 60.0f);
             proc->prepareToPlay (testRate, blockSize);
         }
 
@@ -276,14 +272,14 @@ TEST (TiltProcessing, BypassLeavesAudioAndHistoryUntouched)
         p.processBlock (a, midi);
         neverBypassed.processBlock (b, midi);
 
-        setPlain (p, "enable", enable);
+        setPlainValue (p.parameters, "enable", enable);
         ASSERT_EQ (raw (p, "enable"), enable);
         auto bypassed = second;
         p.processBlock (bypassed, midi);
         EXPECT_TRUE (sameBits (bypassed, second, 2)) << "enable " << enable;
 
         // Back on, the sections continue from where they stood before the bypass.
-        setPlain (p, "enable", 1.0f);
+        setPlainValue (p.parameters, "enable", 1.0f);
         auto resumed = second, reference = second;
         p.processBlock (resumed, midi);
         neverBypassed.processBlock (reference, midi);
@@ -310,8 +306,8 @@ TEST (TiltProcessing, CutOrBoostWithoutTiltOnlyScales)
     for (auto mode : { 0.0f, 1.0f })
     {
         VorleAudioProcessor p;
-        setPlain (p, "tiltmode", mode);
-        setPlain (p, "mastergain", 6.0f);
+        setPlainValue (p.parameters, "tiltmode", mode);
+        setPlainValue (p.parameters, "mastergain", 6.0f);
         p.prepareToPlay (testRate, blockSize);
 
         const auto gain = juce::Decibels::decibelsToGain (raw (p, "mastergain"));
@@ -327,8 +323,8 @@ TEST (TiltProcessing, CutOrBoostWithoutTiltOnlyScales)
     }
 
     VorleAudioProcessor p;
-    setPlain (p, "tiltmode", 0.0f);
-    setPlain (p, "mastergain", -6.0f);
+    setPlainValue (p.parameters, "tiltmode", 0.0f);
+    setPlainValue (p.parameters, "mastergain", -6.0f);
     p.prepareToPlay (testRate, blockSize);
     juce::AudioBuffer<float> block (1, 1);
     block.setSample (0, 0, 1.0f);
@@ -360,8 +356,8 @@ TEST (TiltProcessing, MidSideAndBalanceIdentities)
 
     {   // Side mode on L = R: the shelves see silence.
         VorleAudioProcessor p;
-        setPlain (p, "midsidemode", 1.0f);
-        setPlain (p, "tiltgain", 12.0f);
+        setPlainValue (p.parameters, "midsidemode", 1.0f);
+        setPlainValue (p.parameters, "tiltgain", 12.0f);
         p.prepareToPlay (testRate, blockSize);
         auto block = makeBlock (1.0f);
         const auto input = block;
@@ -371,8 +367,8 @@ TEST (TiltProcessing, MidSideAndBalanceIdentities)
 
     {   // Mid mode on L = -R, likewise.
         VorleAudioProcessor p;
-        setPlain (p, "midsidemode", 0.0f);
-        setPlain (p, "tiltgain", -12.0f);
+        setPlainValue (p.parameters, "midsidemode", 0.0f);
+        setPlainValue (p.parameters, "tiltgain", -12.0f);
         p.prepareToPlay (testRate, blockSize);
         auto block = makeBlock (-1.0f);
         const auto input = block;
@@ -384,8 +380,8 @@ TEST (TiltProcessing, MidSideAndBalanceIdentities)
     for (auto balance : { -3.0f, 3.0f })
     {
         VorleAudioProcessor p;
-        setPlain (p, "tiltmode", 0.0f);   // no section runs with tilt 0
-        setPlain (p, "midsidetilt", balance);
+        setPlainValue (p.parameters, "tiltmode", 0.0f);   // no section runs with tilt 0
+        setPlainValue (p.parameters, "midsidetilt", balance);
         p.prepareToPlay (testRate, blockSize);
 
         juce::AudioBuffer<float> block (2, blockSize);
@@ -423,10 +419,10 @@ TEST (TiltProcessing, MonoTouchesOnlyTheFirstChannel)
     {
         VorleAudioProcessor p;
         makeMono (p);
-        setPlain (p, "tiltgain", 6.0f);
-        setPlain (p, "mastergain", 3.0f);
-        setPlain (p, "midsidemode", midSideMode);
-        setPlain (p, "midsidetilt", balance);
+        setPlainValue (p.parameters, "tiltgain", 6.0f);
+        setPlainValue (p.parameters, "mastergain", 3.0f);
+        setPlainValue (p.parameters, "midsidemode", midSideMode);
+        setPlainValue (p.parameters, "midsidetilt", balance);
         p.prepareToPlay (testRate, blockSize);
 
         std::mt19937 random (5);
@@ -446,8 +442,8 @@ TEST (TiltProcessing, MonoTouchesOnlyTheFirstChannel)
 
     // The same as the left half of a stereo processor in "All".
     VorleAudioProcessor stereo;
-    setPlain (stereo, "tiltgain", 6.0f);
-    setPlain (stereo, "mastergain", 3.0f);
+    setPlainValue (stereo.parameters, "tiltgain", 6.0f);
+    setPlainValue (stereo.parameters, "mastergain", 3.0f);
     stereo.prepareToPlay (testRate, blockSize);
     std::mt19937 random (5);
     juce::AudioBuffer<float> block (2, blockSize);
@@ -462,7 +458,7 @@ TEST (TiltProcessing, EmptyBlockChangesNothing)
     VorleAudioProcessor p, untouched;
     for (auto* proc : { &p, &untouched })
     {
-        setPlain (*proc, "tiltgain", 9.0f);
+        setPlainValue (proc->parameters, "tiltgain", 9.0f);
         proc->prepareToPlay (testRate, blockSize);
     }
 
@@ -482,9 +478,9 @@ TEST (TiltProcessing, EmptyBlockChangesNothing)
 TEST (TiltProcessing, TopCornerAtSixteenKilohertzStaysFinite)
 {
     VorleAudioProcessor p;
-    setPlain (p, "frequency", 10000.0f);
-    setPlain (p, "slope", 100.0f);
-    setPlain (p, "tiltgain", 12.0f);
+    setPlainValue (p.parameters, "frequency", 10000.0f);
+    setPlainValue (p.parameters, "slope", 100.0f);
+    setPlainValue (p.parameters, "tiltgain", 12.0f);
     p.prepareToPlay (16000.0, blockSize);
 
     std::mt19937 random (7);
@@ -503,7 +499,7 @@ TEST (TiltProcessing, TopCornerAtSixteenKilohertzStaysFinite)
     EXPECT_LT (peak, 20.0f);
 
     // And it keeps working after a move back into the usual range.
-    setPlain (p, "frequency", 1000.0f);
+    setPlainValue (p.parameters, "frequency", 1000.0f);
     fillNoise (block, random, 1.0f);
     p.processBlock (block, midi);
     EXPECT_TRUE (std::isfinite (block.getMagnitude (0, blockSize)));
@@ -527,10 +523,10 @@ TEST (TiltProcessing, ProcessAllocatesNothing)
             for (auto midSideMode : { 0.0f, 1.0f, 2.0f })
                 for (auto balance : { -1.0f, 0.0f, 2.0f })
                 {
-                    setPlain (p, "tiltmode", tiltMode);
-                    setPlain (p, "midsidemode", midSideMode);
-                    setPlain (p, "midsidetilt", balance);
-                    setPlain (p, "tiltgain", balance * 3.0f);   // new coefficients to pick up
+                    setPlainValue (p.parameters, "tiltmode", tiltMode);
+                    setPlainValue (p.parameters, "midsidemode", midSideMode);
+                    setPlainValue (p.parameters, "midsidetilt", balance);
+                    setPlainValue (p.parameters, "tiltgain", balance * 3.0f);   // new coefficients to pick up
                     fillNoise (block, random, 1.0f);
 
                     ScopedAllocationCounter counter;
@@ -575,15 +571,15 @@ TEST (TiltProcessing, FastPathIsBitIdenticalToTheReference)
 
             for (int n = 0; n < 300; ++n)
             {
-                setPlain (p, "enable", pick ({ 0.0f, 0.3f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f }));
-                setPlain (p, "tiltmode", pick ({ 0.0f, 0.6f, 1.0f, 1.5f, 2.0f }));
-                setPlain (p, "midsidemode", pick ({ 0.0f, 0.5f, 1.0f, 1.4f, 2.0f }));
-                setPlain (p, "midsidetilt", pick ({ -3.0f, -1.2f, 0.0f, 0.0f, 0.7f, 3.0f }));
-                setPlain (p, "mastergain", uniform (-6.0f, 6.0f));
+                setPlainValue (p.parameters, "enable", pick ({ 0.0f, 0.3f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f }));
+                setPlainValue (p.parameters, "tiltmode", pick ({ 0.0f, 0.6f, 1.0f, 1.5f, 2.0f }));
+                setPlainValue (p.parameters, "midsidemode", pick ({ 0.0f, 0.5f, 1.0f, 1.4f, 2.0f }));
+                setPlainValue (p.parameters, "midsidetilt", pick ({ -3.0f, -1.2f, 0.0f, 0.0f, 0.7f, 3.0f }));
+                setPlainValue (p.parameters, "mastergain", uniform (-6.0f, 6.0f));
 
-                if (n % 3 == 0) setPlain (p, "tiltgain", pick ({ -12.0f, -6.5f, 0.0f, 3.3f, 12.0f }));
-                if (n % 5 == 0) setPlain (p, "frequency", uniform (200.0f, 10000.0f));
-                if (n % 7 == 0) setPlain (p, "slope", uniform (0.0f, 100.0f));
+                if (n % 3 == 0) setPlainValue (p.parameters, "tiltgain", pick ({ -12.0f, -6.5f, 0.0f, 3.3f, 12.0f }));
+                if (n % 5 == 0) setPlainValue (p.parameters, "frequency", uniform (200.0f, 10000.0f));
+                if (n % 7 == 0) setPlainValue (p.parameters, "slope", uniform (0.0f, 100.0f));
 
                 reference.design (rate, raw (p, "frequency"), raw (p, "tiltgain"), raw (p, "slope"));
 

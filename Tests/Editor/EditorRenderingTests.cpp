@@ -32,13 +32,6 @@ namespace
 
     struct EditorPictures : EditorTest, ::testing::WithParamInterface<const char*> {};
 
-    juce::StringPairArray settingsWith (const char* key, const juce::String& value)
-    {
-        juce::StringPairArray s;
-        s.set (key, value);
-        return s;
-    }
-
     // A spot of plain background in the strip between the panels, clear of the drawing.
     const juce::Point<int> plainStripPoint { 415, 315 };
 

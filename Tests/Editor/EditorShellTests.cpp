@@ -10,13 +10,6 @@ using namespace editortest;
 
 namespace
 {
-    juce::StringPairArray settingsWith (const char* key, const juce::String& value)
-    {
-        juce::StringPairArray s;
-        s.set (key, value);
-        return s;
-    }
-
     /** A product editor that records the change messages the shell passes on. */
     struct RecordingEditor : KestruneEditor
     {

@@ -27,6 +27,14 @@ inline void writePreset (const juce::File& file, float tilt)
                                        + juce::String (tilt) + "\"/></vorle>"));
 }
 
+/** Settings that hold one value. */
+inline juce::StringPairArray settingsWith (const char* key, const juce::String& value)
+{
+    juce::StringPairArray s;
+    s.set (key, value);
+    return s;
+}
+
 /** Replaces the settings file with exactly these values. */
 inline void writeSettings (const juce::StringPairArray& values)
 {
@@ -41,8 +49,7 @@ inline void writeSettings (const juce::StringPairArray& values)
 
 inline void setParameter (kestrune::KestruneProcessor& processor, const juce::String& id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    kestrune::test::setPlainValue (processor.parameters, id, plainValue);
 }
 
 /** Runs the message loop for a while, delivering change messages and async updates. */

@@ -10,23 +10,6 @@ using namespace editortest;
 
 namespace
 {
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
-    int countThreadsNamed (const juce::String& name)
-    {
-        int count = 0;
-
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-                ++count;
-
-        return count;
-    }
-
     /** The editor's top bar pointed at the test's server; the check starts at once
         instead of five seconds later. */
     struct UpdateCheckTest : EditorTest
@@ -48,8 +31,7 @@ namespace
             // must not still run while the process exits: ending the server ends it.
             server.stop();
 
-            for (int waited = 0; waited < 15000 && countThreadsNamed ("updatechecker") > 0; waited += 10)
-                juce::Thread::sleep (10);
+            waitForThreadsNamed ("updatechecker", 15000);
         }
 
         const juce::String previousService = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});

@@ -8,13 +8,7 @@
 using kestrune::test::HostedPlugin;
 using Format = HostedPlugin::Format;
 
-namespace
-{
-    juce::File userFolder()
-    {
-        return kestrune::test::getTestHome().getChildFile (".config").getChildFile ("Kestrune").getChildFile ("Vorle");
-    }
-}
+using kestrune::test::productFolder;
 
 // What a workstation's loading of the plug-in leaves in the user's folders.
 class HostedServices : public ::testing::TestWithParam<Format>
@@ -39,7 +33,7 @@ protected:
 
 TEST_P (HostedServices, WritesTheSettingsWithTheDesktopOverride)
 {
-    const auto settingsFile = userFolder().getChildFile ("settings.settings");
+    const auto settingsFile = productFolder().getChildFile ("settings.settings");
     ASSERT_TRUE (settingsFile.existsAsFile());
 
     juce::PropertiesFile settings (settingsFile, juce::PropertiesFile::Options());
@@ -49,7 +43,7 @@ TEST_P (HostedServices, WritesTheSettingsWithTheDesktopOverride)
 
 TEST_P (HostedServices, LogsTheMissingFactoryPresets)
 {
-    const auto log = userFolder().getChildFile ("log.log").loadFileAsString();
+    const auto log = productFolder().getChildFile ("log.log").loadFileAsString();
     const std::regex line (R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d ERROR: No factory presets found! Please reinstall the plugin\.\r\n)");
     EXPECT_TRUE (std::regex_search (log.toStdString(), line)) << log;
 }

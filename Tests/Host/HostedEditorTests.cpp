@@ -18,7 +18,7 @@ namespace
     // The Default theme's background, which the editor fills itself with.
     const juce::Colour defaultBackground { 0xff171b1f };
 
-    juce::File factoryFolder() { return juce::File (kestrune::PresetManager::getDefaultFactoryPresetFolder()); }
+    juce::File factoryPresetFolder() { return juce::File (kestrune::PresetManager::getDefaultFactoryPresetFolder()); }
 
     /** Pixels at most this bright in every channel: the editor under the toasts' dimming. */
     int countDarkPixels (const std::vector<std::uint32_t>& pixels, int limit)
@@ -147,14 +147,14 @@ struct HostedEditorOnScreen : ::testing::Test
     HostedEditorOnScreen()
     {
         kestrune::SettingsFile::getFile().deleteFile();
-        factoryFolder().createDirectory();
-        factoryFolder().getChildFile ("Warm Bass.vpre")
+        factoryPresetFolder().createDirectory();
+        factoryPresetFolder().getChildFile ("Warm Bass.vpre")
             .replaceWithText ("<vorle version=\"1.5.1\"><PARAM id=\"tiltgain\" value=\"3\"/></vorle>");
     }
 
     ~HostedEditorOnScreen() override
     {
-        factoryFolder().deleteRecursively();
+        factoryPresetFolder().deleteRecursively();
         kestrune::SettingsFile::getFile().deleteFile();
         kestrune::test::parkPointer();
     }
@@ -218,7 +218,7 @@ TEST_F (HostedEditorOnScreen, TwoInstancesShowTheirEditorsAtOnce)
 TEST_F (HostedEditorOnScreen, ClosingWhileToastsArePendingLosesNothingAndCrashesNothing)
 {
     // Without factory presets every instance raises a toast as it is made.
-    factoryFolder().deleteRecursively();
+    factoryPresetFolder().deleteRecursively();
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace kestrune::test
 {
+
+/** The plug-in's folder in the test's home, where a loaded instance keeps its settings. */
+inline juce::File productFolder() { return getTestHome().getChildFile (".config/Kestrune/Vorle"); }
 
 /** Loads the built plug-in the way a workstation does: through JUCE's hosting
     classes, from the bundle the build produced. */

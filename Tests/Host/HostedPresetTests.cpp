@@ -20,7 +20,7 @@ namespace
 
     juce::File userFolder()
     {
-        return kestrune::test::getTestHome().getChildFile (".config/Kestrune/Vorle/Presets");
+        return kestrune::test::productFolder().getChildFile ("Presets");
     }
 
     void writePreset (const juce::File& file, std::initializer_list<std::pair<const char*, double>> values)

@@ -18,7 +18,7 @@ using Format = HostedPlugin::Format;
 
 namespace
 {
-    juce::File productFolder() { return kestrune::test::getTestHome().getChildFile (".config/Kestrune/Vorle"); }
+    using kestrune::test::productFolder;
 
     /** The plug-in's parameter values in its own saved state. */
     std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance, Format format)

@@ -158,7 +158,7 @@ TEST (CorrelationMeterSource, AnUnpreparedSourceIgnoresInputAndAPrepareRestartsT
 //==============================================================================
 namespace
 {
-    const auto background = TestLookAndFeel::colourFor (CorrelationMeter::backgroundColourId);
+    const auto correlationBackground = TestLookAndFeel::colourFor (CorrelationMeter::backgroundColourId);
     const auto text = TestLookAndFeel::colourFor (CorrelationMeter::textColourId);
     const auto inPhase = TestLookAndFeel::colourFor (CorrelationMeter::inPhaseColourId);
     const auto outOfPhase = TestLookAndFeel::colourFor (CorrelationMeter::outOfPhaseColourId);
@@ -185,12 +185,6 @@ namespace
         CorrelationMeterSource source;
         CorrelationMeter meter { source };
     };
-
-    bool isNear (juce::Colour a, juce::Colour b, int tolerance = 3)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
 }
 
 TEST_F (CorrelationMeterTest, MarkerSitsAtZeroHundredAndTwoHundredOnAMeterTwoHundredAndTwoWide)
@@ -211,11 +205,11 @@ TEST_F (CorrelationMeterTest, DrawsTheGradientBarZeroMarkAndValueMarker)
     EXPECT_EQ (pixelAt (image, 0, 0), text);
     EXPECT_EQ (pixelAt (image, 1, 0), text);
     EXPECT_EQ (pixelAt (image, 0, 13), text);
-    EXPECT_EQ (pixelAt (image, 2, 0), background);
+    EXPECT_EQ (pixelAt (image, 2, 0), correlationBackground);
 
     // Bar from row 2 to row 11: out of phase on the left, the middle colour at the centre, in phase on the right.
-    EXPECT_EQ (pixelAt (image, 150, 1), background);
-    EXPECT_EQ (pixelAt (image, 150, 12), background);
+    EXPECT_EQ (pixelAt (image, 150, 1), correlationBackground);
+    EXPECT_EQ (pixelAt (image, 150, 12), correlationBackground);
 
     juce::ColourGradient gradient (outOfPhase, 0.0f, 0.0f, inPhase, 202.0f, 0.0f, false);
     gradient.addColour (0.5, middle);
@@ -223,7 +217,7 @@ TEST_F (CorrelationMeterTest, DrawsTheGradientBarZeroMarkAndValueMarker)
     for (auto x : { 3, 50, 97, 105, 150, 199 })
     {
         const auto expected = gradient.getColourAtPosition ((x + 0.5) / 202.0);
-        EXPECT_TRUE (isNear (pixelAt (image, x, 6), expected)) << x << ": " << pixelAt (image, x, 6).toString() << " against " << expected.toString();
+        EXPECT_TRUE (isNear (pixelAt (image, x, 6), expected, 3)) << x << ": " << pixelAt (image, x, 6).toString() << " against " << expected.toString();
     }
 
     // The zero mark at x 101 covers half of columns 100 and 101.
@@ -237,7 +231,7 @@ TEST_F (CorrelationMeterTest, MarkerMovesWithTheValue)
     auto image = renderAndSave (meter, "in-phase");
     EXPECT_EQ (pixelAt (image, 200, 0), text);
     EXPECT_EQ (pixelAt (image, 201, 0), text);
-    EXPECT_EQ (pixelAt (image, 0, 0), background);
+    EXPECT_EQ (pixelAt (image, 0, 0), correlationBackground);
 
     CorrelationMeterSource orthogonal;
     CorrelationMeter zero (orthogonal);
@@ -249,7 +243,7 @@ TEST_F (CorrelationMeterTest, MarkerMovesWithTheValue)
     image = renderAndSave (zero, "zero");
     EXPECT_EQ (pixelAt (image, 100, 0), text);
     EXPECT_EQ (pixelAt (image, 101, 13), text);
-    EXPECT_EQ (pixelAt (image, 99, 0), background);
+    EXPECT_EQ (pixelAt (image, 99, 0), correlationBackground);
     zero.setLookAndFeel (nullptr);
 }
 
@@ -261,14 +255,14 @@ TEST_F (CorrelationMeterTest, ADisabledMeterDrawsOnlyDarkerLabels)
 
     for (auto x : { 0, 1, 50, 101, 150, 200 })
         for (auto y : { 0, 6, 13 })
-            EXPECT_EQ (pixelAt (image, x, y), background) << x << ", " << y;
+            EXPECT_EQ (pixelAt (image, x, y), correlationBackground) << x << ", " << y;
 
     // The labels are drawn, never in the bright text colour.
     bool labelSeen = false;
     for (int y = 14; y < 40; ++y)
         for (int x = 0; x < 202; ++x)
         {
-            labelSeen = labelSeen || pixelAt (image, x, y) != background;
+            labelSeen = labelSeen || pixelAt (image, x, y) != correlationBackground;
             ASSERT_NE (pixelAt (image, x, y), text) << x << ", " << y;
         }
 

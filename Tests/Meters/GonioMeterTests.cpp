@@ -174,15 +174,9 @@ TEST (GonioMeterSource, MonoStandsUprightAndEmptyOrUnpreparedInputIsIgnored)
 //==============================================================================
 namespace
 {
-    const auto background = TestLookAndFeel::colourFor (GonioMeter::backgroundColourId);
+    const auto gonioBackground = TestLookAndFeel::colourFor (GonioMeter::backgroundColourId);
     const auto trace = TestLookAndFeel::colourFor (GonioMeter::traceColourId);
     const auto guide = TestLookAndFeel::colourFor (GonioMeter::guideColourId);
-
-    bool isNear (juce::Colour a, juce::Colour b, int tolerance)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
 
     struct GonioMeterTest : ::testing::Test
     {
@@ -281,12 +275,12 @@ TEST_F (GonioMeterTest, DrawsGuidesAndTheTrace)
     EXPECT_EQ (pixelAt (image, 99, 99), trace) << "the unfilled ring at the centre";
 
     for (const auto& p : { juce::Point<int> (5, 100), { 150, 60 }, { 60, 150 }, { 195, 195 }, { 150, 30 } })
-        EXPECT_EQ (pixelAt (image, p.x, p.y), background) << p.toString();
+        EXPECT_EQ (pixelAt (image, p.x, p.y), gonioBackground) << p.toString();
 
     // The upright line at x 100 covers half of columns 99 and 100; the diagonals pass (60, 60) and (140, 60).
-    EXPECT_TRUE (isNear (pixelAt (image, 100, 190), background.interpolatedWith (guide, 0.5f), 6)) << pixelAt (image, 100, 190).toString();
-    EXPECT_NE (pixelAt (image, 60, 60), background);
-    EXPECT_NE (pixelAt (image, 139, 60), background);
+    EXPECT_TRUE (isNear (pixelAt (image, 100, 190), gonioBackground.interpolatedWith (guide, 0.5f), 6)) << pixelAt (image, 100, 190).toString();
+    EXPECT_NE (pixelAt (image, 60, 60), gonioBackground);
+    EXPECT_NE (pixelAt (image, 139, 60), gonioBackground);
 }
 
 TEST_F (GonioMeterTest, ADisabledMeterDrawsDarkerGuidesAndNoTrace)
@@ -297,14 +291,14 @@ TEST_F (GonioMeterTest, ADisabledMeterDrawsDarkerGuidesAndNoTrace)
 
     const auto image = renderAndSave (meter);
 
-    EXPECT_TRUE (isNear (pixelAt (image, 100, 190), background.interpolatedWith (guide.darker (0.4f), 0.5f), 6))
+    EXPECT_TRUE (isNear (pixelAt (image, 100, 190), gonioBackground.interpolatedWith (guide.darker (0.4f), 0.5f), 6))
         << pixelAt (image, 100, 190).toString();
 
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x)
             ASSERT_NE (pixelAt (image, x, y), trace) << x << ", " << y;
 
-    EXPECT_EQ (pixelAt (image, 110, 57), background);
+    EXPECT_EQ (pixelAt (image, 110, 57), gonioBackground);
 }
 
 TEST_F (GonioMeterTest, AWideStereoMixDrawsACloudAboutTheUprightLine)
@@ -335,10 +329,10 @@ TEST_F (GonioMeterTest, AWideStereoMixDrawsACloudAboutTheUprightLine)
     int onAxis = 0, farOut = 0;
     for (int y = 30; y < 220; ++y)
     {
-        onAxis += pixelAt (image, 116, y) != background ? 1 : 0;
+        onAxis += pixelAt (image, 116, y) != gonioBackground ? 1 : 0;
 
         if (std::abs (y - 60) > 2 && std::abs (y - 180) > 2)
-            farOut += pixelAt (image, 60, y) != background ? 1 : 0;
+            farOut += pixelAt (image, 60, y) != gonioBackground ? 1 : 0;
     }
 
     EXPECT_GT (onAxis, 100);

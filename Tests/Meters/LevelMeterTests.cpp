@@ -8,7 +8,7 @@ using vesk::LevelMeter;
 
 namespace
 {
-    const auto background = TestLookAndFeel::colourFor (LevelMeter::backgroundColourId);
+    const auto levelBackground = TestLookAndFeel::colourFor (LevelMeter::backgroundColourId);
     const auto bar = TestLookAndFeel::colourFor (LevelMeter::barColourId);
     const auto peakLine = TestLookAndFeel::colourFor (LevelMeter::peakColourId);
     const auto clip = TestLookAndFeel::colourFor (LevelMeter::clipColourId);
@@ -87,8 +87,8 @@ TEST_F (LevelMeterTest, VerticalMeterDrawsDimPeakBarAverageBarAndHeldLine)
     const auto image = renderAndSave (meter);
 
     // Held line: truncate (100 - 100 * 0.8997) + 0.5, one pixel on row 10.
-    expectPixels (image, { { 10, 5, background }, { 10, 9, background }, { 10, 10, peakLine }, { 0, 10, peakLine },
-                           { 10, 11, background }, { 10, 33, background }, { 10, 34, dimBar }, { 10, 66, dimBar },
+    expectPixels (image, { { 10, 5, levelBackground }, { 10, 9, levelBackground }, { 10, 10, peakLine }, { 0, 10, peakLine },
+                           { 10, 11, levelBackground }, { 10, 33, levelBackground }, { 10, 34, dimBar }, { 10, 66, dimBar },
                            { 10, 67, bar }, { 19, 99, bar } });
 }
 
@@ -97,14 +97,14 @@ TEST_F (LevelMeterTest, HeldPeakAboveFullScaleTurnsBarsAndLineToTheClipColour)
     meter.setSize (20, 100);
     meter.setLevels (0.1, 1.2, 0.01);
     auto image = renderAndSave (meter, "normal");
-    expectPixels (image, { { 10, 0, clip }, { 10, 1, background }, { 10, 50, clip }, { 10, 80, clip } });
+    expectPixels (image, { { 10, 0, clip }, { 10, 1, levelBackground }, { 10, 50, clip }, { 10, 80, clip } });
 
     // Inverted, only the average bar takes the clip colour; the line is still measured from the bottom.
     meter.setInverted (true);
     meter.setLevels (0.01, 1.2, 0.1);
     image = renderAndSave (meter, "inverted");
     expectPixels (image, { { 10, 0, clip }, { 10, 20, clip }, { 10, 33, clip }, { 10, 34, dimBar }, { 10, 66, dimBar },
-                           { 10, 67, background } });
+                           { 10, 67, levelBackground } });
 }
 
 TEST_F (LevelMeterTest, HorizontalMeterDrawsBarsButNoHeldLine)
@@ -112,8 +112,8 @@ TEST_F (LevelMeterTest, HorizontalMeterDrawsBarsButNoHeldLine)
     meter.setSize (100, 10);
     meter.setLevels (0.1, 0.5, 0.01);
     auto image = renderAndSave (meter, "normal");
-    expectPixels (image, { { 20, 5, bar }, { 32, 5, bar }, { 33, 5, dimBar }, { 65, 5, dimBar }, { 66, 5, background },
-                           { 90, 5, background } });
+    expectPixels (image, { { 20, 5, bar }, { 32, 5, bar }, { 33, 5, dimBar }, { 65, 5, dimBar }, { 66, 5, levelBackground },
+                           { 90, 5, levelBackground } });
 
     for (int x = 0; x < 100; ++x)
         ASSERT_NE (pixelAt (image, x, 5), peakLine) << x;
@@ -122,7 +122,7 @@ TEST_F (LevelMeterTest, HorizontalMeterDrawsBarsButNoHeldLine)
     meter.setInverted (true);
     meter.setLevels (0.1, 0.5, 0.5);
     image = renderAndSave (meter, "inverted");
-    expectPixels (image, { { 10, 5, background }, { 66, 5, background }, { 67, 5, dimBar }, { 89, 5, dimBar },
+    expectPixels (image, { { 10, 5, levelBackground }, { 66, 5, levelBackground }, { 67, 5, dimBar }, { 89, 5, dimBar },
                            { 90, 5, bar }, { 99, 5, bar } });
 }
 
@@ -133,11 +133,11 @@ TEST_F (LevelMeterTest, HiddenPartsAreNotDrawn)
     meter.setShowPeakBar (false);
     meter.setShowPeakLine (false);
     auto image = renderAndSave (meter);
-    expectPixels (image, { { 10, 10, background }, { 10, 50, background }, { 10, 80, bar } });
+    expectPixels (image, { { 10, 10, levelBackground }, { 10, 50, levelBackground }, { 10, 80, bar } });
 
     meter.setShowAverageBar (false);
     image = renderComponent (meter);
-    expectPixels (image, { { 10, 80, background } });
+    expectPixels (image, { { 10, 80, levelBackground } });
 }
 
 TEST_F (LevelMeterTest, HeldLineNeedsMoreThanMinusFortyDecibels)
@@ -147,7 +147,7 @@ TEST_F (LevelMeterTest, HeldLineNeedsMoreThanMinusFortyDecibels)
     const auto image = renderComponent (meter);
 
     for (int y = 0; y < 100; ++y)
-        ASSERT_EQ (pixelAt (image, 10, y), background) << y;
+        ASSERT_EQ (pixelAt (image, 10, y), levelBackground) << y;
 }
 
 TEST_F (LevelMeterTest, ADisabledMeterShowsOnlyItsBackground)
@@ -158,7 +158,7 @@ TEST_F (LevelMeterTest, ADisabledMeterShowsOnlyItsBackground)
     const auto image = renderAndSave (meter);
 
     for (int y = 0; y < 100; y += 3)
-        ASSERT_EQ (pixelAt (image, 10, y), background) << y;
+        ASSERT_EQ (pixelAt (image, 10, y), levelBackground) << y;
 }
 
 TEST_F (LevelMeterTest, TheTimerCopiesTheSourcesValuesWhileOneIsAttached)
@@ -241,8 +241,8 @@ TEST_F (LevelMeterTest, MetersOfEveryKindSideBySide)
     // Upright -6 dB held line at 200 - 200 * 0.9485 = 10.3 (row 10 of the meter); clipping bars; the bottom of gain reduction empty.
     EXPECT_EQ (pixelAt (image, 20, 10 + 190), bar);
     EXPECT_EQ (pixelAt (image, 55, 10 + 190), clip);
-    EXPECT_EQ (pixelAt (image, 90, 10 + 190), background);
-    EXPECT_EQ (pixelAt (image, 120, 10 + 190), background);
+    EXPECT_EQ (pixelAt (image, 90, 10 + 190), levelBackground);
+    EXPECT_EQ (pixelAt (image, 120, 10 + 190), levelBackground);
     EXPECT_EQ (pixelAt (image, 160, 20), bar);
     EXPECT_EQ (pixelAt (image, 345, 55), bar);
 

@@ -8,13 +8,13 @@ using vesk::SpectrumAnalyserEngine;
 
 namespace
 {
-    constexpr int blockSize = SpectrumAnalyserEngine::fftSize;
+    constexpr int fftBlockSize = SpectrumAnalyserEngine::fftSize;
     constexpr int testBin = 64;     // 1378 Hz at 44.1 kHz
 
     // A sine with a whole number of cycles per block, so that every block is alike.
     float binSine (int bin, float amplitude, int sampleIndex)
     {
-        return amplitude * std::sin (juce::MathConstants<float>::twoPi * (float) bin * (float) (sampleIndex % blockSize) / (float) blockSize);
+        return amplitude * std::sin (juce::MathConstants<float>::twoPi * (float) bin * (float) (sampleIndex % fftBlockSize) / (float) fftBlockSize);
     }
 
     void pushSine (SpectrumAnalyserEngine& engine, int bin, float amplitude, int samples, int& position)
@@ -45,9 +45,9 @@ TEST (SpectrumAnalyserEngine, AFullFifoIsHandedOverWithTheNextSample)
     SpectrumAnalyserEngine engine;
     int position = 0;
 
-    EXPECT_EQ (engine.getSpectrum().size(), blockSize);
+    EXPECT_EQ (engine.getSpectrum().size(), fftBlockSize);
 
-    pushSine (engine, testBin, 1.0f, blockSize, position);
+    pushSine (engine, testBin, 1.0f, fftBlockSize, position);
     EXPECT_TRUE (allZero (engine.getSpectrum())) << "2048 samples: nothing handed over yet";
 
     pushSine (engine, testBin, 1.0f, 1, position);
@@ -64,8 +64,8 @@ TEST (SpectrumAnalyserEngine, ABlockArrivingWhileOneWaitsIsDropped)
     SpectrumAnalyserEngine engine;
     int position = 0;
 
-    pushSine (engine, testBin, 1.0f, blockSize + 1, position);          // block 1 waits
-    pushSine (engine, 2 * testBin, 1.0f, blockSize, position);          // block 2 completes...
+    pushSine (engine, testBin, 1.0f, fftBlockSize + 1, position);          // block 1 waits
+    pushSine (engine, 2 * testBin, 1.0f, fftBlockSize, position);          // block 2 completes...
     pushSine (engine, 2 * testBin, 1.0f, 1, position);                  // ...and is dropped here
 
     auto levels = engine.getSpectrum();
@@ -73,7 +73,7 @@ TEST (SpectrumAnalyserEngine, ABlockArrivingWhileOneWaitsIsDropped)
     EXPECT_LT (levels[2 * testBin], 0.01f);
 
     // With the slot free again, the next full FIFO goes through.
-    pushSine (engine, 2 * testBin, 1.0f, blockSize, position);
+    pushSine (engine, 2 * testBin, 1.0f, fftBlockSize, position);
     levels = engine.getSpectrum();
     EXPECT_GT (levels[2 * testBin], 0.25f);
 }
@@ -82,14 +82,14 @@ TEST (SpectrumAnalyserEngine, EachBlockMovesTheLevelsAThirdOfTheWay)
 {
     SpectrumAnalyserEngine engine;
     int position = 0;
-    pushSine (engine, testBin, 1.0f, blockSize, position);
+    pushSine (engine, testBin, 1.0f, fftBlockSize, position);
 
     const auto target = levelOfSine (1.0f, -60, 0);      // -6 dB: 0.9
     double expected = 0.0;
 
     for (int block = 1; block <= 8; ++block)
     {
-        pushSine (engine, testBin, 1.0f, blockSize, position);
+        pushSine (engine, testBin, 1.0f, fftBlockSize, position);
         expected = expected - expected / 3.0 + target / 3.0;
         EXPECT_NEAR (engine.getSpectrum()[testBin], expected, 2.0e-4) << "block " << block;
     }
@@ -114,7 +114,7 @@ TEST (SpectrumAnalyserEngine, TheRangeMapsDecibelsOntoZeroToOne)
         SpectrumAnalyserEngine engine;
         engine.setRange (c.minDb, c.maxDb);
         int position = 0;
-        pushSine (engine, testBin, c.amplitude, blockSize + 1, position);
+        pushSine (engine, testBin, c.amplitude, fftBlockSize + 1, position);
         EXPECT_NEAR (engine.getSpectrum()[testBin], c.expectedLevel / 3.0, 2.0e-4) << c.minDb << " to " << c.maxDb << ", amplitude " << c.amplitude;
     }
 }
@@ -139,7 +139,7 @@ TEST (SpectrumAnalyserEngine, BuffersFeedChannelZeroOnly)
 {
     SpectrumAnalyserEngine engine;
 
-    juce::AudioBuffer<float> buffer (2, blockSize + 1);
+    juce::AudioBuffer<float> buffer (2, fftBlockSize + 1);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         buffer.setSample (0, i, binSine (testBin, 1.0f, i));
@@ -159,7 +159,7 @@ TEST (SpectrumAnalyserEngine, ComputeSpectrumWithoutAWaitingBlockChangesNothing)
 {
     SpectrumAnalyserEngine engine;
     int position = 0;
-    pushSine (engine, testBin, 1.0f, blockSize + 1, position);
+    pushSine (engine, testBin, 1.0f, fftBlockSize + 1, position);
 
     engine.computeSpectrum();
     const auto once = engine.getSpectrum();

@@ -12,7 +12,7 @@ using vesk::SpectrumAnalyserEngine;
 
 namespace
 {
-    constexpr int blockSize = SpectrumAnalyserEngine::fftSize;
+    constexpr int spectrumBlockSize = SpectrumAnalyserEngine::fftSize;
 
     const auto background = TestLookAndFeel::colourFor (SpectrumAnalyser::backgroundColourId);
     const auto outline = TestLookAndFeel::colourFor (SpectrumAnalyser::outlineColourId);
@@ -20,12 +20,6 @@ namespace
 
     const auto strong = [] (juce::Colour c) { return c.withAlpha ((juce::uint8) 0x80); };
     const auto faint = [] (juce::Colour c) { return c.withAlpha ((juce::uint8) 0x33); };
-
-    bool isNear (juce::Colour a, juce::Colour b, int tolerance = 2)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
 
     // An analyser whose frequency axis ends at 10 kHz.
     struct NarrowAnalyser : SpectrumAnalyser
@@ -45,13 +39,13 @@ namespace
     // its amplitude puts the flat spectrum at -30 dB, half-way up the default range.
     void pushFlatSpectrum (SpectrumAnalyserEngine& engine, int blocks)
     {
-        float window[blockSize];
-        juce::dsp::WindowingFunction<float>::fillWindowingTables (window, blockSize, juce::dsp::WindowingFunction<float>::blackman, true, 0.0f);
-        const auto amplitude = (float) (std::pow (10.0, (-30.0 + juce::Decibels::gainToDecibels ((double) blockSize)) / 20.0) / window[blockSize / 2]);
+        float window[spectrumBlockSize];
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (window, spectrumBlockSize, juce::dsp::WindowingFunction<float>::blackman, true, 0.0f);
+        const auto amplitude = (float) (std::pow (10.0, (-30.0 + juce::Decibels::gainToDecibels ((double) spectrumBlockSize)) / 20.0) / window[spectrumBlockSize / 2]);
 
         for (int b = 0; b < blocks; ++b)
-            for (int i = 0; i < blockSize; ++i)
-                engine.pushSample (i == blockSize / 2 ? amplitude : 0.0f);
+            for (int i = 0; i < spectrumBlockSize; ++i)
+                engine.pushSample (i == spectrumBlockSize / 2 ? amplitude : 0.0f);
 
         engine.pushSample (0.0f);
     }
@@ -230,7 +224,7 @@ TEST_F (SpectrumAnalyserTest, MusicLikeInputLooksLikeASpectrum)
 
     for (int block = 0; block < 12; ++block)
     {
-        for (int i = 0; i < blockSize; ++i, ++position)
+        for (int i = 0; i < spectrumBlockSize; ++i, ++position)
         {
             const auto t = (float) position / 44100.0f;
             engine.pushSample (0.5f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * t)

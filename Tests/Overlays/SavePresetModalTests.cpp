@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "LogCapture.h"
+#include "TestEnvironment.h"
 #include "OverlayTestSupport.h"
 
 #include "VorleAudioProcessor.h"
@@ -35,12 +36,6 @@ namespace
             factoryFolder().deleteRecursively();
             writePreset (factoryFolder().getChildFile ("Warm Bass.vpre"), 3.0f);
         }
-    };
-
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
     };
 
     struct SavePresetTest : ::testing::Test

@@ -16,18 +16,6 @@ using namespace kestrune::test;
 
 namespace
 {
-    /** Counts the change messages a broadcaster delivers. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-        ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-        juce::ChangeBroadcaster& broadcaster;
-        int count = 0;
-    };
-
     /** A fresh folder below the test's home for each test. */
     juce::File makeFolder()
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 
 #include <vector>
@@ -46,13 +47,6 @@ struct HostRecorder : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     std::vector<juce::String> events;
 };
-
-/** Sets a parameter from its plain value, as automation does. */
-inline void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-{
-    auto* parameter = state.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 constexpr int tiltModeIndex = 4;
 constexpr int masterGainIndex = 6;

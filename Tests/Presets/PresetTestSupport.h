@@ -13,12 +13,7 @@
 namespace presettest
 {
 
-/** Counts the change messages a broadcaster delivers. */
-struct ChangeCounter : public juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int count = 0;
-};
+using kestrune::test::ChangeCounter;
 
 
 inline const juce::StringArray parameterIds { "tiltgain", "frequency", "slope", "midsidemode",

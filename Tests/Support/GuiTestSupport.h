@@ -31,6 +31,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -76,6 +77,13 @@ juce::Image renderComponent (juce::Component& component);
 
 /** The pixel at (x, y); transparent black outside the image. */
 juce::Colour pixelAt (const juce::Image& image, int x, int y);
+
+/** Whether two colours differ by at most tolerance in each of red, green and blue. */
+inline bool isNear (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
 
 /** <build>/test-images, created on first use. */
 juce::File getTestImageFolder();

@@ -1,5 +1,6 @@
 #include "MidiSequenceThumbnail.h"
 
+#include "widgets/sequencing/NoteEvents.h"
 #include "widgets/sequencing/TickConversion.h"
 
 #include <cmath>
@@ -18,9 +19,6 @@ namespace
 
     constexpr int ticksPerBeat = 960;
     constexpr int ticksPerBar = 3840;
-
-    // Pitch classes 1, 3, 6, 8 and 10.
-    constexpr int blackKeyMask = 0x54a;
 
     /** A pixel count from a product in ticks, truncated, never below 1. */
     int atLeastOnePixel (double pixels) noexcept
@@ -93,7 +91,7 @@ void MidiSequenceThumbnail::renderImage()
         g.setColour (isBlack ? juce::Colours::black : juce::Colours::white);
         g.fillRect (1, y, keyStripWidth, rh);
 
-        if (((blackKeyMask >> (note % 12)) & 1) == 0)
+        if (! isBlackKey (note))
         {
             g.setColour (whiteKeyRowColour);
             g.fillRect (keyStripWidth, y, width - keyStripWidth, rh);

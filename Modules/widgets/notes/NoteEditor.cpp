@@ -16,14 +16,6 @@ namespace vesk
 
 namespace
 {
-    // Pitch classes 1, 3, 6, 8 and 10.
-    constexpr int blackKeyMask = 0x54a;
-
-    bool isBlackKey (int row) noexcept
-    {
-        return ((blackKeyMask >> (row % 12)) & 1) != 0;
-    }
-
     bool isEndOfTrack (const juce::MidiMessage& m) noexcept
     {
         return m.getRawDataSize() >= 2 && m.getRawData()[0] == 0xFF && m.getRawData()[1] == 0x2F;

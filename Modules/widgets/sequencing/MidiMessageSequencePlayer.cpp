@@ -19,11 +19,6 @@ namespace
     {
         return (int) juce::jlimit (-1.0e9, 1.0e9, samples);
     }
-
-    bool isRawNoteEvent (const juce::MidiMessageMetadata& event) noexcept
-    {
-        return event.numBytes >= 3 && event.data[0] >= 0x80 && event.data[0] <= 0x9F;
-    }
 }
 
 //==============================================================================

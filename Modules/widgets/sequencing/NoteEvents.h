@@ -12,6 +12,18 @@ inline bool isNoteEvent (const juce::MidiMessage& m) noexcept
     return m.getRawDataSize() >= 3 && status >= 0x80 && status <= 0x9F;
 }
 
+/** The same for an event read from a MIDI buffer, as raw bytes. */
+inline bool isRawNoteEvent (const juce::MidiMessageMetadata& event) noexcept
+{
+    return event.numBytes >= 3 && event.data[0] >= 0x80 && event.data[0] <= 0x9F;
+}
+
+/** Whether a note's pitch class is a black key (1, 3, 6, 8 or 10). */
+constexpr bool isBlackKey (int noteNumber) noexcept
+{
+    return ((0x54a >> (noteNumber % 12)) & 1) != 0;
+}
+
 /** Number of distinct (channel, note byte) keys of note events. */
 constexpr int numNoteKeys = 16 * 256;
 

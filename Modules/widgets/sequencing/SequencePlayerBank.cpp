@@ -1,4 +1,5 @@
 #include "SequencePlayerBank.h"
+#include "NoteEvents.h"
 
 namespace vesk
 {
@@ -7,11 +8,6 @@ namespace
 {
     constexpr int numDefaultPlayers = 2;
     constexpr size_t bufferBytes = 64 * 1024;
-
-    bool isRawNoteEvent (const juce::MidiMessageMetadata& event) noexcept
-    {
-        return event.numBytes >= 3 && event.data[0] >= 0x80 && event.data[0] <= 0x9F;
-    }
 
     bool isRawNoteOffOf (const juce::MidiMessageMetadata& event, const juce::MidiMessage& noteOn) noexcept
     {
