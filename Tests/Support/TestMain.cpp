@@ -1,4 +1,5 @@
 #include "TestDisplay.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -46,6 +47,11 @@ int main (int argc, char** argv)
         ::testing::InitGoogleTest (&argc, argv);
         ::testing::AddGlobalTestEnvironment (new TestDisplayEnvironment);
         result = RUN_ALL_TESTS();
+
+        // An editor's update check ends on its own thread, which nobody joins. One
+        // still ending while the process exits can crash LeakSanitizer's exit scan
+        // (it reads the thread's half-freed thread-local blocks), so let it end first.
+        kestrune::test::waitForThreadsNamed ("updatechecker", 15000);
     }
 
     ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);

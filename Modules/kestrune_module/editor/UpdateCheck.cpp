@@ -9,6 +9,8 @@ namespace kestrune
 
 namespace
 {
+    std::atomic<int> runningChecks { 0 };
+
     // Maps this module for good: a host may unload the plug-in while a lookup
     // still runs its code. In an application, which is never unloaded, the call
     // finds no library and does nothing.
@@ -38,14 +40,18 @@ std::shared_ptr<UpdateCheck> UpdateCheck::start (Client& client, const juce::URL
     std::shared_ptr<UpdateCheck> check (new UpdateCheck (client, limits));
 
     // The thread holds the check too, and ends by itself; nobody joins it.
+    ++runningChecks;
+
     const auto launched = juce::Thread::launch ([check, url]
     {
         juce::Thread::setCurrentThreadName ("updatechecker");
         check->run (url);
+        --runningChecks;
     });
 
     if (! launched)
     {
+        --runningChecks;
         check->finished = true;
         client.updateCheckFinished (false);
     }
@@ -67,6 +73,11 @@ void UpdateCheck::run (const juce::URL& url)
     }
 
     finished = true;
+}
+
+bool UpdateCheck::isAnyRunning() noexcept
+{
+    return runningChecks.load() > 0;
 }
 
 bool UpdateCheck::letGo()

@@ -39,6 +39,9 @@ public:
         when the client had not been told yet. */
     bool letGo();
 
+    /** True while any check's thread is still in the network, in this process. */
+    static bool isAnyRunning() noexcept;
+
     /** True once the thread is done with the network and its client. */
     bool hasFinished() const noexcept { return finished.load(); }
 
