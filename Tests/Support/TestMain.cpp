@@ -49,8 +49,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
 
         // An editor's update check ends on its own thread, which nobody joins. One
-        // still ending while the process exits can crash LeakSanitizer's exit scan
-        // (it reads the thread's half-freed thread-local blocks), so let it end first.
+        // still in curl while the process exits would race the exit handlers of curl
+        // and OpenSSL, so let it end first.
         kestrune::test::waitForThreadsNamed ("updatechecker", 15000);
     }
 
