@@ -82,6 +82,9 @@ public:
               holdSamples (f.holdSamples), windowSize (f.windowSize),
               resumIntervalSamples (f.resumIntervalSamples), usesWindow (f.mode == rmsMode || f.mode == meanAbsoluteMode),
               squares (f.mode == rmsMode),
+              risesAtOnceAndReleases (f.holdSamples <= 0 && f.attackCoefficient == 0.0 && f.releaseCoefficient != 0.0),
+              risesAtOnceAndHolds (f.holdSamples > 0 && f.attackCoefficient == 0.0),
+              attacksAndReleases (f.holdSamples <= 0 && f.attackCoefficient != 0.0 && f.releaseCoefficient != 0.0),
               output (f.output), runningSum (f.runningSum), holdCounter (f.holdCounter), writeIndex (f.writeIndex),
               sampleCounter (f.sampleCounter), isHolding (f.isHolding) {}
 
@@ -94,6 +97,10 @@ public:
             f.sampleCounter = sampleCounter;
             f.isHolding = isHolding;
         }
+
+        /** What the inputs are clipped to: above 1 where the follower clips its
+            input, infinite where it does not. */
+        double getCeiling() const noexcept { return ceiling; }
 
         double step (double x) noexcept
         {
@@ -122,14 +129,23 @@ public:
             for (int k = 0; k < 4; ++k)
                 x[k] = juce::jmin (input[k], ceiling);
 
+            stepFourClipped (x);
+        }
+
+        /** stepFour on magnitudes already clipped to this follower's ceiling, so that
+            followers that clip alike can share the clipping. A follower with a
+            window (RMS or mean) puts its detector's levels in x; a peak follower
+            leaves x as it is. */
+        forcedinline void stepFourClipped (double* x) noexcept
+        {
             if (usesWindow)
                 detectFour (x);
 
-            if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient == 0.0 && releaseCoefficient != 0.0)
+            if (risesAtOnceAndReleases && holdCounter == 0)
                 riseAtOnceAndRelease (x);
-            else if (holdSamples > 0 && attackCoefficient == 0.0 && holdCounter <= holdSamples - 4)
+            else if (risesAtOnceAndHolds && holdCounter <= holdSamples - 4)
                 riseAtOnceWhileHolding (x);
-            else if (holdSamples <= 0 && holdCounter == 0 && attackCoefficient != 0.0 && releaseCoefficient != 0.0)
+            else if (attacksAndReleases && holdCounter == 0)
                 attackOrRelease (x);
             else
                 smoothEach (x);
@@ -357,6 +373,9 @@ public:
         const double ceiling;
         const int holdSamples, windowSize, resumIntervalSamples;
         const bool usesWindow, squares;
+        // Which four-step form applies, as far as the follower's settings decide it;
+        // the hold counter decides the rest at each step.
+        const bool risesAtOnceAndReleases, risesAtOnceAndHolds, attacksAndReleases;
         double output, runningSum;
         int holdCounter, writeIndex, sampleCounter;
         bool isHolding;

@@ -60,12 +60,19 @@ void LevelMeterSource::pushStereo (const float* left, const float* right, size_t
 
     size_t i = 0;
 
+    // The source's followers all clip alike (nothing outside it can set them
+    // otherwise): each frame is clipped once for the three. The peak followers
+    // leave the magnitudes as they are; the average, which windows them, goes last.
+    const auto ceiling = fast.getCeiling();
+    jassert (held.getCeiling() == ceiling && mean.getCeiling() == ceiling);
+
     for (; i + 4 <= numSamples; i += 4)
     {
-        const double x[] = { frame (i), frame (i + 1), frame (i + 2), frame (i + 3) };
-        fast.stepFour (x);
-        held.stepFour (x);
-        mean.stepFour (x);
+        double x[] = { juce::jmin ((double) frame (i), ceiling), juce::jmin ((double) frame (i + 1), ceiling),
+                       juce::jmin ((double) frame (i + 2), ceiling), juce::jmin ((double) frame (i + 3), ceiling) };
+        fast.stepFourClipped (x);
+        held.stepFourClipped (x);
+        mean.stepFourClipped (x);
     }
 
     for (; i < numSamples; ++i)
