@@ -302,6 +302,7 @@ TEST_F (SavePresetTest, AFailedSaveClosesWithoutASuccessToast)
     clickRight();
 
     EXPECT_EQ (savedToasts(), 0);
+    EXPECT_TRUE (log.contains ("ERROR: Unable to save preset New: ")) << "the preset manager says why: " << log.all();
     EXPECT_EQ (changes.count, 1);
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (userFolder().existsAsFile());
