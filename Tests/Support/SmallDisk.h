@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kestrune::test
@@ -72,9 +73,16 @@ public:
 
     juce::String getProblem() const { return problem; }
 
-    /** Takes every free byte, so that the next write fails for want of space. */
-    void fill() const
+    /** Takes the free space but for the given number of bytes (a multiple of the
+        page size), so that a write of more fails for want of space. */
+    void fill (juce::int64 bytesLeftFree = 0) const
     {
+        struct statvfs space {};
+
+        if (::statvfs (folder.getFullPathName().toRawUTF8(), &space) != 0)
+            return;
+
+        auto toTake = (juce::int64) space.f_bavail * (juce::int64) space.f_frsize - bytesLeftFree;
         const auto filler = folder.getNonexistentChildFile ("filler", {}, false);
         const auto fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
 
@@ -83,8 +91,15 @@ public:
 
         char block[4096] {};
 
-        while (::write (fd, block, sizeof (block)) > 0) {}
-        while (::write (fd, block, 1) > 0) {}
+        while (toTake > 0)
+        {
+            const auto written = ::write (fd, block, (size_t) juce::jmin (toTake, (juce::int64) sizeof (block)));
+
+            if (written <= 0)
+                break;
+
+            toTake -= written;
+        }
 
         ::close (fd);
     }

@@ -7,6 +7,30 @@ namespace
 {
     const juce::String temporarySuffix { ".tmp" };
 
+    // Counts what the writer hands over. A disk that takes only part of a write
+    // reports no error: the count, set against the file's size, shows it.
+    class CountingStream : public juce::OutputStream
+    {
+    public:
+        explicit CountingStream (juce::OutputStream& destination) : out (destination) {}
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            handedOver += (juce::int64) numBytes;
+            return out.write (data, numBytes);
+        }
+
+        // The content runs from start to end, so that its size is what was handed over.
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override      { return handedOver; }
+        void flush() override                   { out.flush(); }
+
+        juce::int64 handedOver = 0;
+
+    private:
+        juce::OutputStream& out;
+    };
+
     juce::Result writeWhole (const juce::File& file, const CheckedFileWriter::Writer& write)
     {
         juce::int64 size = 0;
@@ -17,17 +41,17 @@ namespace
             if (out.failedToOpen())
                 return out.getStatus();
 
-            write (out);
+            CountingStream counted (out);
+            write (counted);
             // Flushing also waits for the disk, so a failure shows here at the latest.
-            out.flush();
+            counted.flush();
 
             if (out.getStatus().failed())
                 return out.getStatus();
 
-            size = out.getPosition();
+            size = counted.handedOver;
         }
 
-        // A write that the disk takes only in part fails without an error status.
         if (file.getSize() != size)
             return juce::Result::fail ("The disk took only part of the file");
 
