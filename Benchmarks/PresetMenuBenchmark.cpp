@@ -57,10 +57,24 @@ namespace
             presets.dispatchPendingMessages();
         });
 
+        // Saving under a new name from the save window: its check of the folder as it
+        // is at the click, the save's own rescan, and the refresh its change message brings.
+        auto& window = editor.savePresetModal;
+        int saved = 0;
+
+        const auto savingMs = bestMilliseconds ([&]
+        {
+            window.setVisible (true);
+            window.getNameEditor().setText ("Saved " + juce::String (saved++), false);
+            window.buttonClicked (&window.getRightButton());
+            window.dispatchPendingMessages();
+        });
+
         std::printf ("%d user presets, best of %d\n", presetCount, repetitions);
         std::printf ("  one scan of the folders (reference): %8.2f ms\n", scanMs);
         std::printf ("  opening the editor (its preset share): %8.2f ms  = %5.2f scans\n", openingMs, openingMs / scanMs);
         std::printf ("  choosing a preset in the box:       %8.2f ms  = %5.2f scans\n", choosingMs, choosingMs / scanMs);
+        std::printf ("  saving a new preset from the window: %8.2f ms  = %5.2f scans\n", savingMs, savingMs / scanMs);
     }
 }
 

@@ -23,6 +23,18 @@ namespace
         { "mastergain",   -6.0f,     6.0f, 1.0f },
         { "midsidetilt",  -3.0f,     3.0f, 1.0f },
     };
+
+    // A tree in the legacy form carries any of "p0" to "p7", or holds no values at
+    // all. Values stored as children are the user's, whatever version wrote them:
+    // the legacy defaults would be appended after them and win.
+    bool isLegacyState (const juce::ValueTree& tree)
+    {
+        for (size_t k = 0; k < std::size (legacyParameters); ++k)
+            if (tree.hasProperty ("p" + juce::String ((int) k)))
+                return true;
+
+        return ! tree.getChildWithName ("PARAM").isValid();
+    }
 }
 
 juce::ValueTree migrateLegacyState (juce::ValueTree tree)
@@ -68,7 +80,7 @@ juce::ValueTree VorlePresetUpdater::update (juce::ValueTree tree)
     if (version == currentVersion)
         return tree;
 
-    if (kestrune::isOlderVersion (version, migrationThreshold))
+    if (kestrune::isOlderVersion (version, migrationThreshold) && isLegacyState (tree))
         tree = migrateLegacyState (tree);
 
     return tree;

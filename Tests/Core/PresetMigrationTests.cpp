@@ -137,7 +137,24 @@ TEST_P (MigratedVersions, AreMigratedOnceOnly)
     EXPECT_TRUE (tree.isEquivalentTo (migrated)) << "a second pass changes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, MigratedVersions, ::testing::Values ("1.3.9", "0.0.1", "1.5", "1.5.1.0", "nover", "x"));
+INSTANTIATE_TEST_SUITE_P (Table, MigratedVersions, ::testing::Values ("1.3.9", "0.0.1", "1.5", "1.5.1.0", "nover", "x",
+                                                                      "2.0", "1.6", "1.5.1.1"));
+
+// A version the comparison cannot read, or none at all, says nothing about the
+// form: values stored as children stay what they are.
+class TreesWithValues : public ::testing::TestWithParam<const char*> {};
+
+TEST_P (TreesWithValues, KeepThemWhateverTheirVersionSays)
+{
+    const auto version = GetParam() != nullptr ? juce::String (R"( version=")") + GetParam() + "\"" : juce::String();
+    auto tree = makeTree ("<vorle" + version + R"(><PARAM id="tiltgain" value="5"/><PARAM id="enable" value="1"/></vorle>)");
+    const auto before = tree.createCopy();
+
+    VorlePresetUpdater().update (tree);
+    EXPECT_TRUE (tree.isEquivalentTo (before)) << tree.toXmlString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TreesWithValues, ::testing::Values ("2.0", "1.6", "1.5.1.1", "1.3.9", "", nullptr));
 
 TEST (PresetMigration, HelpersWriteTextProperties)
 {

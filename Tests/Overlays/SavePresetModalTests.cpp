@@ -291,6 +291,41 @@ TEST_F (SavePresetTest, AnOverwriteReplacesTheExistingPresetsOwnFile)
     }
 }
 
+TEST_F (SavePresetTest, APresetAnotherInstanceSavedWhileTheWindowWasOpenIsAskedAbout)
+{
+    // Typed as the other instance named it, and in another case.
+    for (const juce::String typed : { "Lead", "lead" })
+    {
+        SCOPED_TRACE (typed);
+        userFolder().deleteRecursively();
+        presets.getPresetList (true);
+        changes.count = 0;
+
+        open();
+
+        {
+            VorleAudioProcessor other;
+            setPlainValue (other.parameters, "tiltgain", -4.0f);
+            ASSERT_TRUE (other.presetManager.savePreset ("Lead"));
+        }
+
+        const auto theirs = userFolder().getChildFile ("Lead.vpre").loadFileAsString();
+        setPlainValue (processor.parameters, "tiltgain", 6.0f);
+        type (typed);
+        clickRight();
+
+        EXPECT_EQ (window.getMessage(), overwriteMessage);
+        EXPECT_EQ (buttons(), "No/Yes");
+        EXPECT_EQ (userFolder().getChildFile ("Lead.vpre").loadFileAsString(), theirs) << "nothing is written before the answer";
+
+        clickRight();
+        EXPECT_EQ (userFiles(), juce::StringArray ("Lead.vpre")) << "one preset of that name";
+        EXPECT_TRUE (userFolder().getChildFile ("Lead.vpre").loadFileAsString().contains ("value=\"6"));
+        EXPECT_EQ (changes.count, 1);
+        EXPECT_FALSE (window.isVisible());
+    }
+}
+
 TEST_F (SavePresetTest, AFailedSaveClosesWithoutASuccessToast)
 {
     userFolder().deleteRecursively();
@@ -302,6 +337,7 @@ TEST_F (SavePresetTest, AFailedSaveClosesWithoutASuccessToast)
     clickRight();
 
     EXPECT_EQ (savedToasts(), 0);
+    EXPECT_TRUE (log.contains ("ERROR: Unable to save preset New: ")) << "the preset manager says why: " << log.all();
     EXPECT_EQ (changes.count, 1);
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (userFolder().existsAsFile());

@@ -434,6 +434,35 @@ TEST_F (PresetManagerTest, ALegacyPresetIsMigratedOnLoading)
     EXPECT_EQ (processor.parameters.state["version"].toString(), "1.4.0");
 }
 
+TEST_F (PresetManagerTest, APresetOfAnyVersionLoadsItsOwnValues)
+{
+    const Values stored { { "tiltgain", 5.0f }, { "frequency", 2500.0f }, { "slope", 40.0f }, { "midsidemode", 1.0f },
+                          { "tiltmode", 2.0f }, { "enable", 1.0f }, { "mastergain", 2.5f }, { "midsidetilt", 1.0f } };
+
+    // Written by builds that numbered their versions otherwise, and one with no version at all.
+    const juce::String versions[] = { "2.0", "1.6", "1.5.1.1", {} };
+
+    for (const auto& version : versions)
+        writeFile (user.getChildFile ("Version " + (version.isEmpty() ? juce::String ("none") : version) + ".vpre"),
+                   presetText (stored, "vorle", version));
+
+    auto& presets = makeManager();
+
+    for (const auto& version : versions)
+    {
+        const auto name = "Version " + (version.isEmpty() ? juce::String ("none") : version);
+        SCOPED_TRACE (name);
+
+        for (const auto& id : parameterIds)
+            setValue (processor, id, 0.0f);
+
+        ASSERT_TRUE (presets.loadPreset (presets.getPresetByName (name).index));
+
+        for (const auto& [id, value] : stored)
+            EXPECT_NEAR (valueOf (processor, id), value, 1.0e-3f) << id;
+    }
+}
+
 TEST_F (PresetManagerTest, NonFiniteOrNonNumericValuesKeepTheParameter)
 {
     writeFile (user.getChildFile ("Damaged.vpre"),

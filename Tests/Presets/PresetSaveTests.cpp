@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "SmallDisk.h"
 
 #include "kestrune_module/presets/PresetManager.h"
 
@@ -176,7 +177,9 @@ TEST_F (PresetSaveTest, AFailedWriteLeavesNoFileAndKeepsWhatWasThere)
         processor.calls.clear();
         hostDisplay.programChanges = 0;
 
+        log.clear();
         EXPECT_FALSE (manager->savePreset (name));
+        EXPECT_TRUE (log.contains ("ERROR: Unable to save preset " + name + ": ")) << "the user is told: " << log.all();
         EXPECT_EQ (filesBelow (root), before) << "neither a partial file nor a temporary one remains";
         EXPECT_EQ (manager->getCurrentPreset().name, "Kept");
         EXPECT_EQ (processor.countOf ("aboutToSaveState"), 1);
@@ -228,4 +231,60 @@ TEST_F (PresetSaveTest, SavingUnderAFactoryNameSelectsTheLastMatch)
     EXPECT_EQ (current.name, "Factory One");
     EXPECT_TRUE (current.isFactory);
     EXPECT_TRUE (manager->userPresetExists ("FACTORY ONE"));
+}
+
+TEST_F (PresetSaveTest, AFullDiskKeepsTheEarlierPresetAndSaysSo)
+{
+    kestrune::test::SmallDisk disk;
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "NOT RUN: " << disk.getProblem();
+
+    const auto folder = disk.getFolder().getChildFile ("Presets");
+    PresetManager onDisk (processor, &updater, &processor.toastManager, factory.getFullPathName(), folder.getFullPathName());
+
+    setValue (processor, "tiltgain", 5.0f);
+    ASSERT_TRUE (onDisk.savePreset ("Lead"));
+    const auto saved = folder.getChildFile ("Lead.vpre").loadFileAsString();
+
+    disk.fill();
+    setValue (processor, "tiltgain", -5.0f);
+    log.clear();
+
+    EXPECT_FALSE (onDisk.savePreset ("Lead"));
+    EXPECT_EQ (folder.getChildFile ("Lead.vpre").loadFileAsString(), saved);
+    EXPECT_EQ (filesBelow (folder), juce::StringArray ("Lead.vpre")) << "no temporary file is left behind";
+    EXPECT_TRUE (log.contains ("ERROR: Unable to save preset Lead: No space left on device")) << log.all();
+
+    const auto* toast = processor.toastManager.getToast (processor.toastManager.getNumToasts() - 1);
+    ASSERT_NE (toast, nullptr);
+    EXPECT_EQ (toast->getLevel(), kestrune::Toast::error);
+}
+
+TEST_F (PresetSaveTest, TemporaryFilesOfAKilledSaveGoAtTheNextScan)
+{
+    ASSERT_TRUE (manager->savePreset ("Kept"));
+
+    // What saves killed before moving their file into place left behind, an hour ago.
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    for (int i = 0; i < 17; ++i)
+    {
+        const auto leftOver = user.getChildFile (".preset-" + juce::String::toHexString (0x5eed0000 + i) + ".tmp");
+        writeFile (leftOver, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vorle version=\"1.5.1\">");
+        ASSERT_TRUE (leftOver.setLastModificationTime (anHourAgo));
+    }
+
+    // A save of another instance that is writing just now, and files of the user's.
+    writeFile (user.getChildFile (".preset-inprogress.tmp"), "<?xml");
+    writeFile (user.getChildFile ("notes.tmp"), "mine");
+    writeFile (user.getChildFile (".preset-notes"), "mine");
+
+    for (const auto& name : { "notes.tmp", ".preset-notes" })
+        ASSERT_TRUE (user.getChildFile (name).setLastModificationTime (anHourAgo));
+
+    manager->getPresetList (true);
+
+    EXPECT_EQ (filesBelow (user), juce::StringArray (".preset-inprogress.tmp", ".preset-notes", "Kept.vpre", "notes.tmp"));
+    EXPECT_EQ (manager->getPresetList (false).userPresets.size(), 1);
 }

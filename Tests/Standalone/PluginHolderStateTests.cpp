@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HiddenNesting.h"
+#include "SmallDisk.h"
 #include "StandaloneTestSupport.h"
 #include "TestEnvironment.h"
 #include "kestrune_module/processor/KestruneProcessor.h"
@@ -321,6 +322,38 @@ TEST_F (HolderStateOnScreen, AStateThatCannotBeWrittenShowsTheSavingWarning)
     holder->saveStateToFile (blocker.getChildFile ("state"));
 
     EXPECT_EQ (warningsShown(), juce::StringArray { "Error whilst saving | Couldn't write to the specified file!" });
+}
+
+TEST_F (HolderStateOnScreen, AStateFileOnAFullDiskKeepsItsEarlierContentAndWarns)
+{
+    SmallDisk disk;
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "NOT RUN: " << disk.getProblem();
+
+    auto holder = makeHolder (&settings);
+    const auto file = disk.getFolder().getChildFile ("bright.state");
+
+    setParameter (*holder, "tiltgain", -7.0f);
+    holder->saveStateToFile (file);
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    ASSERT_GT (saved.getSize(), 0u);
+
+    disk.fill();
+    setParameter (*holder, "tiltgain", 3.0f);
+    holder->saveStateToFile (file);
+
+    EXPECT_EQ (warningsShown(), juce::StringArray { "Error whilst saving | Couldn't write to the specified file!" });
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (file.loadFileAsData (kept));
+    EXPECT_EQ (kept, saved);
+    EXPECT_EQ (disk.getFolder().findChildFiles (juce::File::findFiles, false, "*bright*").size(), 1)
+        << "no temporary file is left behind";
+
+    holder->loadStateFromFile (file);
+    EXPECT_EQ (getParameter (*holder, "tiltgain"), -7.0f);
 }
 
 TEST_F (HolderState, ACancelledChooserChangesNothing)

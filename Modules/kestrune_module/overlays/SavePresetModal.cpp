@@ -124,7 +124,10 @@ void SavePresetModal::buttonClicked (juce::Button* button)
         return;
     }
 
-    // Checked again after the question: the list may have changed meanwhile.
+    // Another instance may have saved since the window opened: the checks, and
+    // the overwrite after the question, go by the folder as it is now.
+    presetManager->getPresetList (true);
+
     if (presetManager->isFactoryPreset (name))
     {
         showNormalMode();

@@ -13,8 +13,10 @@ class ToastManager;
 /** The overlay in which the user names the current state and saves it as a user
     preset. A name that is empty or names a factory preset is refused; the name
     of a user preset asks whether to overwrite it, and "Yes" replaces that
-    preset's own file. A change message follows every save attempt, and a
-    successful save shows a toast.
+    preset's own file. Each click on the right button checks the name against
+    the preset folders as they are at that moment, so a preset that another
+    instance saved meanwhile is asked about too. A change message follows every
+    save attempt, and a successful save shows a toast.
 
     The overwrite question is about one name: any change of the text, and a
     "Yes" for a text that is no longer that name, go back to "Cancel" and "Save". */

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "kestrune_module/processor/KestruneProcessor.h"
+#include "kestrune_module/services/CheckedFileWriter.h"
 #include "kestrune_module/services/ProductFolders.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "PresetUpdater.h"
@@ -15,6 +16,14 @@ namespace
 {
     // Guards against link structures that are not cycles but still explode.
     constexpr int maximumFolderDepth = 64;
+
+    // Saves write their file under this name first; the scan never lists it.
+    const juce::String temporaryPrefix { ".preset-" };
+
+    // A save moves its temporary file into place within moments. One left alone
+    // this long belongs to a save that was killed, not to one of another instance
+    // that is still writing.
+    const juce::RelativeTime abandonedAfter = juce::RelativeTime::minutes (1);
 
     bool namesMatch (const juce::String& a, const juce::String& b)
     {
@@ -96,6 +105,18 @@ void PresetManager::scan()
         std::set<juce::String> visited;
         scanFolder (juce::File (userPresetFolder), false, {}, visited, 0);
     }
+
+    removeAbandonedSaves();
+}
+
+void PresetManager::removeAbandonedSaves()
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto wildcard = CheckedFileWriter::getTemporaryWildcard (temporaryPrefix);
+
+    for (const auto& file : juce::File (userPresetFolder).findChildFiles (juce::File::findFiles, false, wildcard))
+        if (now - file.getLastModificationTime() > abandonedAfter)
+            file.deleteFile();
 }
 
 void PresetManager::scanFolder (const juce::File& folder, bool isFactory, const juce::String& category,
@@ -370,36 +391,23 @@ bool PresetManager::savePreset (juce::String name)
     auto xml = parameters.copyState().createXml();
 
     if (xml == nullptr)
+    {
+        showError ("Unable to save preset " + name + ": the plug-in's state could not be read");
         return false;
+    }
 
     xml->removeAttribute ("PresetName");
 
-    // Written beside the target under a name the scan ignores, then moved into
-    // place, so a failed write neither leaves a partial file nor costs the user an
-    // earlier preset of the same name. A folder standing where the file must go is
-    // the user's and is never replaced.
-    if (target.isDirectory())
-        return false;
-
-    const auto temporary = folder.getChildFile (".preset-"
-                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
-                                                + ".tmp");
-    bool written = false;
-
+    // A failed write leaves neither a partial file nor a temporary one, and an
+    // earlier preset of the same name intact; a folder in its place stays the user's.
+    const auto written = CheckedFileWriter::replace (target, temporaryPrefix, [&xml] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary);
+        xml->writeTo (out, juce::XmlElement::TextFormat());
+    });
 
-        if (out.openedOk())
-        {
-            xml->writeTo (out, juce::XmlElement::TextFormat());
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (! written || ! temporary.replaceFileIn (target))
+    if (written.failed())
     {
-        temporary.deleteFile();
+        showError ("Unable to save preset " + name + ": " + written.getErrorMessage());
         return false;
     }
 

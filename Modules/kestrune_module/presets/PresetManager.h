@@ -53,7 +53,8 @@ public:
     juce::String getUserPresetFolder() const    { return userPresetFolder; }
 
     //==============================================================================
-    /** Rescans when asked to, or whenever no factory preset is listed. */
+    /** Rescans when asked to, or whenever no factory preset is listed. A rescan
+        also removes what saves that never finished left in the user folder. */
     PresetList getPresetList (bool forceRescan);
 
     PresetInfo getPresetByIndex (int index);
@@ -81,7 +82,7 @@ public:
     /** Writes the current parameter state as "<user folder>/<name>.vpre", replacing
         any preset of that name, then rescans and makes it current. A name that would
         leave the user folder is refused. A failed write leaves no file behind and an
-        earlier preset of the same name intact. */
+        earlier preset of the same name intact. Every failure shows an error toast. */
     bool savePreset (juce::String name);
 
     /** True when the user folder exists or could be created. */
@@ -96,6 +97,7 @@ private:
     void scanFolder (const juce::File& folder, bool isFactory, const juce::String& category,
                      std::set<juce::String>& visitedFolders, int depth);
     void addPresetFile (const juce::File& file, bool isFactory, const juce::String& category);
+    void removeAbandonedSaves();
 
     void reportError (const juce::String& toastText, const juce::String& logText);
     void showError (const juce::String& text);

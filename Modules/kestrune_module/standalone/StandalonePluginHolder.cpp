@@ -3,6 +3,7 @@
 #include "DemoLoop.h"
 #include "StandaloneSettingsComponent.h"
 #include "kestrune_module/processor/KestruneProcessor.h"
+#include "kestrune_module/services/CheckedFileWriter.h"
 #include "kestrune_module/services/SafeXml.h"
 
 namespace kestrune
@@ -314,7 +315,7 @@ void StandalonePluginHolder::saveStateToFile (const juce::File& file)
     if (processor != nullptr)
         processor->getStateInformation (data);
 
-    if (data.isEmpty() || ! file.replaceWithData (data.getData(), data.getSize()))
+    if (data.isEmpty() || CheckedFileWriter::replace (file, "." + file.getFileName() + "-", data).failed())
         showWarning ("Error whilst saving", "Couldn't write to the specified file!");
 }
 
