@@ -212,27 +212,28 @@ namespace
         return __builtin_bit_cast (std::uint32_t, sample);
     }
 
-    // The first frame from begin on where left or right (null in mono) holds no
-    // signal, else end.
-    int findBadFrame (const float* left, const float* right, int begin, int end) noexcept
+    // Every block pays for this look, so it only ORs the bits of all samples together,
+    // which vectorises to a load and an OR for four frames. With the sign cleared, a
+    // float's bits order as its magnitude does (a NaN's above an infinity's), and the
+    // OR is at least the largest of them: it never misses a bad sample, and only
+    // absurdly large ones can raise a false alarm. right is null in mono.
+    bool mayHoldBadSamples (const float* left, const float* right, int numSamples) noexcept
     {
-        // Every block pays for this first look, so it only ORs the bits of all samples
-        // together, which vectorises to a load and an OR for four frames. With the sign
-        // cleared, a float's bits order as its magnitude does (a NaN's above an
-        // infinity's), and the OR is at least the largest of them: it never misses a
-        // bad sample, and only absurdly large ones can raise a false alarm.
         std::uint32_t allBits = 0;
 
         if (right == nullptr)
-            for (int i = begin; i < end; ++i)
+            for (int i = 0; i < numSamples; ++i)
                 allBits |= bitsOf (left[i]);
         else
-            for (int i = begin; i < end; ++i)
+            for (int i = 0; i < numSamples; ++i)
                 allBits |= bitsOf (left[i]) | bitsOf (right[i]);
 
-        if ((allBits & 0x7fffffffu) <= bitsOf (largestSample))
-            return end;
+        return (allBits & 0x7fffffffu) > bitsOf (largestSample);
+    }
 
+    // The first frame from begin on where left or right holds no signal, else end.
+    int findBadFrame (const float* left, const float* right, int begin, int end) noexcept
+    {
         for (int i = begin; i < end; ++i)
             if (! isSignal (left[i]) || (right != nullptr && ! isSignal (right[i])))
                 return i;
@@ -245,11 +246,17 @@ namespace
     // end) runs over the stretches that hold only signal; before each bad frame,
     // mendFrame (frame) silences its bad samples and restarts from rest the sections
     // they would have reached, so that frame comes out as silence and opens the next
-    // stretch. A clean block is one scan and one stretch.
+    // stretch. A clean block is one look and one stretch.
     template <typename ProcessStretch, typename MendFrame>
     void processInStretches (const float* left, const float* right, int numSamples,
                              ProcessStretch&& processStretch, MendFrame&& mendFrame)
     {
+        if (! mayHoldBadSamples (left, right, numSamples))
+        {
+            processStretch (0, numSamples);
+            return;
+        }
+
         for (int begin = 0;;)
         {
             const auto bad = findBadFrame (left, right, begin, numSamples);
