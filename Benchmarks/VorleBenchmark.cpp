@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -183,6 +184,17 @@ int main()
             const auto [ns, plainAgain] = bestOfBoth (signal, other, plainLoop);
             std::printf ("  %-24s %6.3f ns per frame (plain %6.3f)\n", path.name, ns, plainAgain);
         }
+
+        // A block that carries a bad sample runs in two stretches around it.
+        ProcessorUnderTest poisoned (2.0f, 0.0f, false);
+        auto withBadSample = [&poisoned] (float* left, float* right)
+        {
+            left[blockSize / 2] = std::numeric_limits<float>::quiet_NaN();
+            poisoned (left, right);
+        };
+
+        const auto [bad, plainAgain] = bestOfBoth (signal, withBadSample, plainLoop);
+        std::printf ("  %-24s %6.3f ns per frame (plain %6.3f)\n", "a NaN in every block", bad, plainAgain);
     }
 
     home.deleteRecursively();

@@ -2,6 +2,7 @@
 #include "VorleAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 // The filters must round exactly where the direct-form-I formula says, so no
@@ -123,9 +124,11 @@ namespace
     constexpr double qPerSlope = 0.0060710678118;
     constexpr double minimumQ = 0.1;
 
-    // Puts a section's history back after a block. A NaN or an infinity that got in
-    // (one bad sample from upstream) would come back in every later sample for good,
-    // so such a section starts again from rest. Once a block, never in the sample loop.
+    // Puts a section's history back after a block. Bad samples never reach a section
+    // (see processInStretches), but coefficients designed from a parameter value a
+    // host sent as NaN would still leave a NaN that came back in every later sample
+    // for good, so such a section starts again from rest. Once a block, never in the
+    // sample loop.
     void storeSectionHistory (BiquadFilter& f, double x1, double x2, double y1, double y2) noexcept
     {
         const auto finite = std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2);
@@ -147,6 +150,8 @@ namespace
         {
             storeSectionHistory (f, x1, x2, y1, y2);
         }
+
+        void restart() noexcept { x1 = x2 = y1 = y2 = 0.0; }
 
         float run (float sample) noexcept
         {
@@ -177,6 +182,8 @@ namespace
             storeSectionHistory (r, x1[1], x2[1], y1[1], y2[1]);
         }
 
+        void restart (int lane) noexcept { x1[lane] = x2[lane] = y1[lane] = y2[lane] = 0.0; }
+
         Float2 run (Float2 sample) noexcept
         {
             const auto x = __builtin_convertvector (sample, Double2);
@@ -189,6 +196,83 @@ namespace
         Double2 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
 
+    //==============================================================================
+    // Anything beyond this is no signal: a NaN, an infinity, or a value so large that
+    // the shelves, the mid/side sums or the output gain could overflow a float with it
+    // (all of them together raise a peak less than a hundredfold).
+    constexpr float largestSample = 1.0e30f;
+
+    inline bool isSignal (float sample) noexcept
+    {
+        return std::abs (sample) <= largestSample;   // false for a NaN too
+    }
+
+    inline std::uint32_t bitsOf (float sample) noexcept
+    {
+        return __builtin_bit_cast (std::uint32_t, sample);
+    }
+
+    // Every block pays for this look, so it only ORs the bits of all samples together,
+    // which vectorises to a load and an OR for four frames. With the sign cleared, a
+    // float's bits order as its magnitude does (a NaN's above an infinity's), and the
+    // OR is at least the largest of them: it never misses a bad sample, and only
+    // absurdly large ones can raise a false alarm. right is null in mono.
+    bool mayHoldBadSamples (const float* left, const float* right, int numSamples) noexcept
+    {
+        std::uint32_t allBits = 0;
+
+        if (right == nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                allBits |= bitsOf (left[i]);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                allBits |= bitsOf (left[i]) | bitsOf (right[i]);
+
+        return (allBits & 0x7fffffffu) > bitsOf (largestSample);
+    }
+
+    // The first frame from begin on where left or right holds no signal, else end.
+    int findBadFrame (const float* left, const float* right, int begin, int end) noexcept
+    {
+        for (int i = begin; i < end; ++i)
+            if (! isSignal (left[i]) || (right != nullptr && ! isSignal (right[i])))
+                return i;
+
+        return end;
+    }
+
+    // One bad sample from upstream would otherwise poison the sections and, through
+    // them, the rest of the block and everything after Vorle. processStretch (begin,
+    // end) runs over the stretches that hold only signal; before each bad frame,
+    // mendFrame (frame) silences its bad samples and restarts from rest the sections
+    // they would have reached, so that frame comes out as silence and opens the next
+    // stretch. A clean block is one look and one stretch.
+    template <typename ProcessStretch, typename MendFrame>
+    void processInStretches (const float* left, const float* right, int numSamples,
+                             ProcessStretch&& processStretch, MendFrame&& mendFrame)
+    {
+        if (! mayHoldBadSamples (left, right, numSamples))
+        {
+            processStretch (0, numSamples);
+            return;
+        }
+
+        for (int begin = 0;;)
+        {
+            const auto bad = findBadFrame (left, right, begin, numSamples);
+
+            if (bad > begin)
+                processStretch (begin, bad);
+
+            if (bad == numSamples)
+                return;
+
+            mendFrame (bad);
+            begin = bad;
+        }
+    }
+
+    //==============================================================================
     enum class Balance { none, scaleMid, scaleSide };
 
     struct BlockGains
@@ -235,10 +319,15 @@ namespace
         }
     }
 
+    // Each loop runs one stretch (see processInStretches) on copies of the sections:
+    // mendFrame reaches the originals too, which would keep them in memory, and a
+    // reload of the history in every sample costs half again as much.
     template <bool low, bool high>
-    void processMono (float* left, int numSamples, Section& lowShelf, Section& highShelf, BlockGains gains) noexcept
+    void processMono (float* left, int begin, int end, Section& lowShelves, Section& highShelves, BlockGains gains) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        auto lowShelf = lowShelves, highShelf = highShelves;
+
+        for (int i = begin; i < end; ++i)
         {
             auto l = left[i];
 
@@ -247,13 +336,18 @@ namespace
 
             left[i] = l * gains.output;
         }
+
+        lowShelves = lowShelf;
+        highShelves = highShelf;
     }
 
     template <bool low, bool high, Balance balance>
-    void processStereo (float* left, float* right, int numSamples,
-                        SectionPair& lowShelves, SectionPair& highShelves, BlockGains gains) noexcept
+    void processStereo (float* left, float* right, int begin, int end,
+                        SectionPair& lowShelfPair, SectionPair& highShelfPair, BlockGains gains) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        auto lowShelves = lowShelfPair, highShelves = highShelfPair;
+
+        for (int i = begin; i < end; ++i)
         {
             Float2 lr { left[i], right[i] };
 
@@ -265,13 +359,18 @@ namespace
             left[i] = lr[0];
             right[i] = lr[1];
         }
+
+        lowShelfPair = lowShelves;
+        highShelfPair = highShelves;
     }
 
     template <bool low, bool high, bool filterSide, Balance balance>
-    void processMidSide (float* left, float* right, int numSamples,
-                         Section& lowShelf, Section& highShelf, BlockGains gains) noexcept
+    void processMidSide (float* left, float* right, int begin, int end,
+                         Section& lowShelves, Section& highShelves, BlockGains gains) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        auto lowShelf = lowShelves, highShelf = highShelves;
+
+        for (int i = begin; i < end; ++i)
         {
             float mid, side;
             VorleAudioProcessor::encodeMidSide (left[i], right[i], mid, side);
@@ -288,6 +387,9 @@ namespace
             left[i] = l * gains.output;
             right[i] = r * gains.output;
         }
+
+        lowShelves = lowShelf;
+        highShelves = highShelf;
     }
 
     // Turns a block-constant flag into a compile-time one, so the sample loops
@@ -476,8 +578,9 @@ void VorleAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
 
     const auto stereo = getTotalNumInputChannels() == 2 && buffer.getNumChannels() >= 2;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    float* const channels[] { buffer.getWritePointer (0), stereo ? buffer.getWritePointer (1) : nullptr };
+    auto* left = channels[0];
+    auto* right = channels[1];
 
     const BlockGains gains { juce::Decibels::decibelsToGain (masterGain, -100.0f),
                              1.0f - std::abs (balance / 3.0f) };
@@ -486,8 +589,17 @@ void VorleAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         Section lowShelf (lowShelfLeft), highShelf (highShelfLeft);
 
+        const auto mendFrame = [&] (int frame)
+        {
+            left[frame] = 0.0f;
+            if (runLow)  lowShelf.restart();
+            if (runHigh) highShelf.restart();
+        };
+
         withFlag (runLow, [&] (auto low) { withFlag (runHigh, [&] (auto high) {
-            processMono<decltype (low)::value, decltype (high)::value> (left, numSamples, lowShelf, highShelf, gains);
+            processInStretches (left, right, numSamples, [&] (int begin, int end) {
+                processMono<decltype (low)::value, decltype (high)::value> (left, begin, end, lowShelf, highShelf, gains);
+            }, mendFrame);
         }); });
 
         lowShelf.storeHistory (lowShelfLeft);
@@ -503,9 +615,26 @@ void VorleAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         SectionPair lowShelves (lowShelfLeft, lowShelfRight), highShelves (highShelfLeft, highShelfRight);
 
+        // Each channel has sections of its own, so a bad sample spoils only its own
+        // channel, unless the balance mixes the two: then it spoils the frame.
+        const auto mendFrame = [&] (int frame)
+        {
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                if (balanceMode == Balance::none && isSignal (channels[lane][frame]))
+                    continue;
+
+                channels[lane][frame] = 0.0f;
+                if (runLow)  lowShelves.restart (lane);
+                if (runHigh) highShelves.restart (lane);
+            }
+        };
+
         withFlag (runLow, [&] (auto low) { withFlag (runHigh, [&] (auto high) { withBalance (balanceMode, [&] (auto bal) {
-            processStereo<decltype (low)::value, decltype (high)::value, decltype (bal)::value> (
-                left, right, numSamples, lowShelves, highShelves, gains);
+            processInStretches (left, right, numSamples, [&] (int begin, int end) {
+                processStereo<decltype (low)::value, decltype (high)::value, decltype (bal)::value> (
+                    left, right, begin, end, lowShelves, highShelves, gains);
+            }, mendFrame);
         }); }); });
 
         lowShelves.storeHistory (lowShelfLeft, lowShelfRight);
@@ -519,10 +648,20 @@ void VorleAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     Section lowShelf (lowShelfLeft), highShelf (highShelfLeft);
 
+    // Mid and side each carry both channels: a bad sample in either spoils the frame.
+    const auto mendFrame = [&] (int frame)
+    {
+        left[frame] = right[frame] = 0.0f;
+        if (runLow)  lowShelf.restart();
+        if (runHigh) highShelf.restart();
+    };
+
     withFlag (runLow, [&] (auto low) { withFlag (runHigh, [&] (auto high) {
     withFlag (midSideMode == 1, [&] (auto side) { withBalance (balanceMode, [&] (auto bal) {
-        processMidSide<decltype (low)::value, decltype (high)::value, decltype (side)::value, decltype (bal)::value> (
-            left, right, numSamples, lowShelf, highShelf, gains);
+        processInStretches (left, right, numSamples, [&] (int begin, int end) {
+            processMidSide<decltype (low)::value, decltype (high)::value, decltype (side)::value, decltype (bal)::value> (
+                left, right, begin, end, lowShelf, highShelf, gains);
+        }, mendFrame);
     }); }); }); });
 
     lowShelf.storeHistory (lowShelfLeft);

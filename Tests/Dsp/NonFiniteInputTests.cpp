@@ -1,3 +1,5 @@
+#include "AllocationCounter.h"
+#include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 
@@ -6,12 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
+#include <vector>
 
 // A NaN or an infinity in one input sample (an upstream plug-in, a damaged file)
-// must not silence or blow up the output for good: the block that holds it may
-// be lost, the next one is finite, and half a second later the output is that
-// of a run that never saw the bad sample.
+// must not silence or blow up the output, nor poison whatever comes after Vorle:
+// every output sample is finite, and half a second later the output is that of
+// a run that never saw the bad sample.
 
 namespace
 {
@@ -43,7 +47,7 @@ namespace
     struct TiltSettings { float tilt, frequency, slope, balance; };
 }
 
-TEST_P (NonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
+TEST_P (NonFiniteInput, OutputStaysFiniteAndSettlesOnTheCleanRun)
 {
     const auto c = GetParam();
 
@@ -86,7 +90,7 @@ TEST_P (NonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
             poisoned.processBlock (a, midi);
             clean.processBlock (b, midi);
 
-            if (block <= badBlock)
+            if (block < badBlock)
                 continue;
 
             const auto settled = (block - badBlock - 1) * samplesPerBlock >= settleSamples;
@@ -123,6 +127,170 @@ INSTANTIATE_TEST_SUITE_P (Cases, NonFiniteInput, ::testing::Values (
     BadInputCase { "NaNInMonoMid",             true,  0.0f, 0, notANumber },
     BadInputCase { "InfinityInMonoSide",       true,  1.0f, 0, infinity },
     BadInputCase { "MinusInfinityInMonoAll",   true,  2.0f, 0, -infinity }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+//==============================================================================
+// Within the block that holds it: a bad sample comes out as silence, and from
+// there on the output is that of the sections started again from rest. In the
+// "All" mode without the balance each stereo channel has sections of its own,
+// so only the bad sample's channel starts again and the other one plays on
+// untouched; mid/side filtering and the balance mix the two, so there the whole
+// frame is silenced and everything starts again. A finite sample too large for
+// any signal (one that would overflow the path) counts as bad as well.
+
+namespace
+{
+    struct BadSample
+    {
+        int channel;
+        int frame;
+        float value;
+    };
+
+    struct BadBlockCase
+    {
+        const char* name;
+        bool mono;
+        std::vector<BadSample> badSamples;   // in frame order
+    };
+
+    void PrintTo (const BadBlockCase& c, std::ostream* os) { *os << c.name; }
+
+    class NonFiniteInputBlock : public ::testing::TestWithParam<BadBlockCase> {};
+
+    struct Modes
+    {
+        float midSideMode, tiltMode, balance;
+    };
+
+    // Tilt 9 runs the high shelves alone in "Cut" and the low ones alone in "Boost".
+    std::unique_ptr<VorleAudioProcessor> makeProcessor (bool mono, Modes modes)
+    {
+        auto p = std::make_unique<VorleAudioProcessor>();
+
+        if (mono)
+            EXPECT_TRUE (p->setBusesLayout (kestrune::test::makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+
+        setPlainValue (p->parameters, "tiltgain", 9.0f);
+        setPlainValue (p->parameters, "frequency", 700.0f);
+        setPlainValue (p->parameters, "slope", 40.0f);
+        setPlainValue (p->parameters, "mastergain", 4.5f);
+        setPlainValue (p->parameters, "midsidemode", modes.midSideMode);
+        setPlainValue (p->parameters, "tiltmode", modes.tiltMode);
+        setPlainValue (p->parameters, "midsidetilt", modes.balance);
+        p->prepareToPlay (sampleRate, samplesPerBlock);
+        return p;
+    }
+
+    juce::AudioBuffer<float> processed (VorleAudioProcessor& p, juce::AudioBuffer<float> block)
+    {
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        return block;
+    }
+}
+
+TEST_P (NonFiniteInputBlock, ComesOutSilentAndTheSectionsStartAgain)
+{
+    const auto c = GetParam();
+    const auto channels = c.mono ? 1 : 2;
+
+    for (const auto midSideMode : { 0.0f, 1.0f, 2.0f })
+        for (const auto tiltMode : { 0.0f, 1.0f, 2.0f })
+            for (const auto balance : { 0.0f, -1.5f })
+            {
+                const Modes modes { midSideMode, tiltMode, balance };
+                SCOPED_TRACE ("mid/side mode " + std::to_string (midSideMode) + ", tilt mode " + std::to_string (tiltMode)
+                              + ", balance " + std::to_string (balance));
+
+                auto poisoned = makeProcessor (c.mono, modes);
+                auto clean = makeProcessor (c.mono, modes);
+
+                std::mt19937 random (29);
+                std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+                juce::AudioBuffer<float> input (channels, samplesPerBlock);
+
+                const auto fillNoise = [&]
+                {
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < samplesPerBlock; ++i)
+                            input.setSample (ch, i, noise (random));
+                };
+
+                // History for the bad sample to interrupt.
+                for (int block = 0; block < 3; ++block)
+                {
+                    fillNoise();
+                    processed (*poisoned, input);
+                    processed (*clean, input);
+                }
+
+                fillNoise();
+
+                for (const auto& bad : c.badSamples)
+                    input.setSample (bad.channel, bad.frame, 0.0f);
+
+                const auto silenced = input;
+
+                for (const auto& bad : c.badSamples)
+                    input.setSample (bad.channel, bad.frame, bad.value);
+
+                // The reference: the clean run up to the first bad sample; from each bad
+                // sample on, what sections at rest make of the rest of the block.
+                const auto coupled = channels == 2 && (midSideMode != 2.0f || balance != 0.0f);
+                auto expected = processed (*clean, silenced);
+
+                for (const auto& bad : c.badSamples)
+                {
+                    auto rest = silenced;
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        rest.clear (ch, 0, bad.frame + 1);
+
+                    const auto restarted = processed (*makeProcessor (c.mono, modes), rest);
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        if (coupled || ch == bad.channel)
+                            expected.copyFrom (ch, bad.frame, restarted, ch, bad.frame, samplesPerBlock - bad.frame);
+                }
+
+                kestrune::test::LogCapture log;
+                juce::MidiBuffer midi;
+                long allocations = 0;
+
+                {
+                    ScopedAllocationCounter counter;
+                    poisoned->processBlock (input, midi);
+                    allocations = counter.getCount();
+                }
+
+                EXPECT_EQ (allocations, 0);
+                EXPECT_TRUE (log.getLines().isEmpty()) << log.all();
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < samplesPerBlock; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (input.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+                        ASSERT_NEAR (input.getSample (ch, i), expected.getSample (ch, i), 1e-6f) << "channel " << ch << ", sample " << i;
+                    }
+
+                for (const auto& bad : c.badSamples)
+                    EXPECT_EQ (input.getSample (bad.channel, bad.frame), 0.0f) << "channel " << bad.channel << ", sample " << bad.frame;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, NonFiniteInputBlock, ::testing::Values (
+    BadBlockCase { "MonoNaNFirst",            true,  { { 0, 0, notANumber } } },
+    BadBlockCase { "MonoInfinityInTheMiddle", true,  { { 0, 200, infinity } } },
+    BadBlockCase { "MonoMinusInfinityLast",   true,  { { 0, samplesPerBlock - 1, -infinity } } },
+    BadBlockCase { "MonoTwoInARow",           true,  { { 0, 77, notANumber }, { 0, 78, -infinity } } },
+    BadBlockCase { "LeftNaNFirst",            false, { { 0, 0, notANumber } } },
+    BadBlockCase { "RightInfinityInTheMiddle",false, { { 1, 200, infinity } } },
+    BadBlockCase { "LeftMinusInfinityLast",   false, { { 0, samplesPerBlock - 1, -infinity } } },
+    BadBlockCase { "LeftThenRight",           false, { { 0, 100, notANumber }, { 1, 300, infinity } } },
+    BadBlockCase { "RightThenLeft",           false, { { 1, 50, -infinity }, { 0, 400, notANumber } } },
+    BadBlockCase { "BothInOneFrame",          false, { { 0, 250, infinity }, { 1, 250, notANumber } } },
+    BadBlockCase { "LargestFloatOnTheRight",  false, { { 1, 150, std::numeric_limits<float>::max() } } }),
     [] (const auto& test) { return std::string (test.param.name); });
 
 // The bypass never looks at the samples: they pass bit for bit and the

@@ -8,9 +8,11 @@
 #include <random>
 
 // One NaN or infinity from upstream, fed to the built VST3 and LV2 through JUCE's
-// hosting classes: the host loses the block that held it, not the track. From the
-// next block on the output is finite, and half a second later it is that of an
-// instance that never saw the bad sample.
+// hosting classes: every output sample stays finite. Up to the bad sample the output
+// is that of an instance that never saw it; the bad sample comes out as silence, and
+// the rest of that block is what a newly loaded instance makes of it (in the "All"
+// mode only in the bad sample's own channel: the other one plays on untouched).
+// Half a second later the output is that of the instance that never saw it.
 
 using kestrune::test::HostedPlugin;
 using Format = HostedPlugin::Format;
@@ -22,6 +24,7 @@ namespace
     constexpr int badBlock = 2;
     constexpr int settleBlocks = (int) rate / 2 / blockSize + 1;
     constexpr int totalBlocks = badBlock + 1 + settleBlocks + 4;
+    constexpr int badFrame = 300;
 
     struct Layout { const char* name; int channels; };
 
@@ -59,7 +62,7 @@ namespace
     };
 }
 
-TEST_P (HostedNonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
+TEST_P (HostedNonFiniteInput, OutputStaysFiniteAndOnlyTheBadSampleIsLost)
 {
     constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr auto infinity = std::numeric_limits<float>::infinity();
@@ -77,7 +80,12 @@ TEST_P (HostedNonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
 
                 auto poisoned = load (layout.channels, midSideMode);
                 auto clean = load (layout.channels, midSideMode);
-                ASSERT_TRUE (poisoned != nullptr && clean != nullptr);
+                auto fresh = load (layout.channels, midSideMode);
+                ASSERT_TRUE (poisoned != nullptr && clean != nullptr && fresh != nullptr);
+
+                const auto badChannel = layout.channels - 1;
+                // Mid and side each carry both channels.
+                const auto wholeFrame = layout.channels == 2 && midSideMode != 2.0f;
 
                 std::mt19937 random (23);
                 std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
@@ -94,13 +102,34 @@ TEST_P (HostedNonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
                     b.makeCopyOf (a);
 
                     if (block == badBlock)
-                        a.setSample (layout.channels - 1, 300, badValue);
+                        a.setSample (badChannel, badFrame, badValue);
 
+                    auto rest = b;
                     poisoned->processBlock (a, midi);
                     clean->processBlock (b, midi);
 
-                    if (block <= badBlock)
+                    if (block < badBlock)
                         continue;
+
+                    if (block == badBlock)
+                    {
+                        for (int ch = 0; ch < layout.channels; ++ch)
+                            rest.clear (ch, 0, badFrame + 1);
+
+                        fresh->processBlock (rest, midi);
+
+                        for (int ch = 0; ch < layout.channels; ++ch)
+                            for (int i = 0; i < blockSize; ++i)
+                            {
+                                const auto restarted = i >= badFrame && (wholeFrame || ch == badChannel);
+                                ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+                                ASSERT_NEAR (a.getSample (ch, i), (restarted ? rest : b).getSample (ch, i), 1e-6f)
+                                    << "channel " << ch << ", sample " << i;
+                            }
+
+                        EXPECT_EQ (a.getSample (badChannel, badFrame), 0.0f);
+                        continue;
+                    }
 
                     for (int ch = 0; ch < layout.channels; ++ch)
                         for (int i = 0; i < blockSize; ++i)
@@ -115,6 +144,7 @@ TEST_P (HostedNonFiniteInput, OnlyTheBlockThatHoldsItIsLost)
                 EXPECT_LE (worstSettledError, 1e-4f);
                 poisoned->releaseResources();
                 clean->releaseResources();
+                fresh->releaseResources();
             }
 }
 
