@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace kestrune::test;
 using vesk::CorrelationMeter;
@@ -103,6 +104,39 @@ TEST (CorrelationMeterSource, CorrelationOfTypicalPairs)
     source.prepare (1000.0);
     source.processBlock (makeOrthogonalPair (1000));
     EXPECT_EQ (source.getValue(), 0.0f) << "orthogonal channels";
+}
+
+TEST (CorrelationMeterSource, AWindowWithAnInfiniteOrNaNSampleLeavesTheReadingGlidingOn)
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; int channel; float sample; };
+
+    const Case cases[] = {
+        { "infinite left", 0, infinity }, { "minus infinite right", 1, -infinity },
+        { "NaN left", 0, std::numeric_limits<float>::quiet_NaN() }, { "NaN right", 1, std::numeric_limits<float>::quiet_NaN() },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Out of phase: the reading glides from +1 to -1 from the ninth sample on.
+        CorrelationMeterSource clean, broken;
+        clean.prepare (1000.0);
+        broken.prepare (1000.0);
+
+        for (int start = 0; start < 2000; start += 50)
+        {
+            auto buffer = makeStereoSine (50, -1.0f, start);
+            clean.processBlock (buffer);
+
+            if (start == 100)
+                buffer.setSample (c.channel, 20, c.sample);
+
+            broken.processBlock (buffer);
+            ASSERT_EQ (broken.getValue(), clean.getValue()) << c.name << ", after " << start + 50 << " samples";
+        }
+
+        EXPECT_EQ (broken.getValue(), -1.0f) << c.name;
+    }
 }
 
 TEST (CorrelationMeterSource, SamplesBelowTheNoiseFloorCountAsSilence)

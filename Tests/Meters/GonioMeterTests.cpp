@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace kestrune::test;
 using vesk::GonioMeter;
@@ -139,6 +140,45 @@ TEST (GonioMeterSource, ADecayingPeakAboveTwoDropsToZero)
 
     source.processBlock (makeConstant (2, 10, 0.0f, 0.0f));
     EXPECT_EQ (source.getPeakLevel(), 0.0f) << "2.02 after the fall is above 2";
+}
+
+TEST (GonioMeterSource, BrokenSamplesArePlottedAtTheCentreAndLeaveThePeakAlone)
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto largest = std::numeric_limits<float>::max();
+    struct Case { const char* name; float left, right; };
+
+    const Case cases[] = {
+        { "infinite left", infinity, 0.5f }, { "minus infinite right", 0.5f, -infinity },
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), 0.5f }, { "two largest floats", largest, largest },
+    };
+
+    for (const auto& c : cases)
+    {
+        GonioMeterSource source;
+        source.prepare (100.0);
+        source.processBlock (makeConstant (2, 10, 0.5f, 0.5f));
+
+        auto broken = makeConstant (2, 10, 0.5f, 0.5f);
+        broken.setSample (0, 4, c.left);
+        broken.setSample (1, 4, c.right);
+        source.processBlock (broken);
+
+        // A second of blocks after it, while the broken point is in the ring and after it has left.
+        juce::Array<juce::Point<float>> points;
+
+        for (int block = 0; block < 12; ++block)
+        {
+            source.processBlock (makeConstant (2, 10, 0.5f, 0.5f));
+            source.getPoints (points);
+            EXPECT_NEAR (source.getPeakLevel(), 0.5f * root2, 1.0e-6f) << c.name << ", block " << block;
+            const auto expected = block < 9 ? juce::Point<float>() : juce::Point<float> (0.0f, -1.0f);
+            EXPECT_LT (points[14].getDistanceFrom (expected), 1.0e-6f) << c.name << ", block " << block << ": " << points[14].toString();
+
+            for (const auto& p : points)
+                ASSERT_TRUE (std::isfinite (p.x) && std::isfinite (p.y)) << c.name << ", block " << block;
+        }
+    }
 }
 
 TEST (GonioMeterSource, UpdatePeakTakesThePeakStepAlone)

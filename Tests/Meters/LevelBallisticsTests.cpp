@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using vesk::LevelBallistics;
@@ -207,6 +208,48 @@ TEST (LevelBallistics, WindowedDetectorsAverageTheLastWindowOfRectifiedSamples)
         follower.setWindowSize (4);
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << (c.clip ? " clipped" : " unclipped"));
         expectTimeline (follower, c.steps);
+    }
+}
+
+TEST (LevelBallistics, ANaNCountsAsSilenceAndAnInfiniteInputAsTheCeiling)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto largest = (double) std::numeric_limits<float>::max();
+    struct Case { int mode; bool clip; double input, expected; };
+
+    // A window of 4 that holds a 0.5 before the input; the output jumps up and falls by 0.01 a sample.
+    const Case cases[] = {
+        { LevelBallistics::peakMode,         true,  nan,       0.005 },
+        { LevelBallistics::peakMode,         true,  -infinity, 1.001 },
+        { LevelBallistics::peakMode,         false, nan,       0.005 },
+        { LevelBallistics::peakMode,         false, infinity,  largest },
+        { LevelBallistics::meanAbsoluteMode, true,  nan,       0.125 },
+        { LevelBallistics::meanAbsoluteMode, true,  infinity,  (0.5 + 1.001) / 4.0 },
+        { LevelBallistics::meanAbsoluteMode, false, -infinity, largest / 4.0 },
+        { LevelBallistics::rmsMode,          false, nan,       0.25 },
+        { LevelBallistics::rmsMode,          false, infinity,  largest / 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LevelBallistics follower;
+        follower.prepare (kiloHertz, 0.0, 1.0, 0.0, c.mode);
+        follower.setClipInput (c.clip);
+        follower.setWindowSize (4);
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << (c.clip ? " clipped, " : " unclipped, ") << c.input);
+
+        follower.processSample (0.5);
+        EXPECT_DOUBLE_EQ (follower.processSample (c.input), c.expected);
+
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE (std::isfinite (follower.processSample (0.0))) << "sample " << i;
+
+        EXPECT_LT (follower.getOutput(), 1.0e-9);
+
+        // As a fresh follower would read it.
+        const auto fresh = c.mode == LevelBallistics::peakMode ? 0.5 : c.mode == LevelBallistics::rmsMode ? 0.25 : 0.125;
+        EXPECT_NEAR (follower.processSample (0.5), fresh, 1.0e-12);
     }
 }
 

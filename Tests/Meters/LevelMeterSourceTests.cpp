@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using vesk::LevelBallistics;
 using vesk::LevelMeterSource;
@@ -141,6 +142,88 @@ TEST (LevelMeterSource, BuffersFeedTheLargerMagnitudeOfTheFirstTwoChannels)
         EXPECT_NEAR (fromBuffer.getValues().peak, c.expectedPeak, 1.0e-7) << c.name;
         EXPECT_NEAR (fromBuffer.getValues().heldPeak, c.expectedPeak, 1.0e-7) << c.name;
         expectValues (fromBlock.getValues(), fromBuffer.getValues());
+    }
+}
+
+TEST (LevelMeterSource, ANaNSampleCountsAsSilenceAndAnInfiniteOneAsFullScale)
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    enum Feed { byBuffer, byBlock, byChannel, bySample };
+    struct Case { const char* name; int channels, channel; float sample; int blockSize; Feed feed; };
+
+    // Blocks of 509 samples end in the one-at-a-time path; those of 512 never reach it.
+    const Case cases[] = {
+        { "NaN left, buffers",          2, 0, nan,       512, byBuffer },
+        { "NaN right, blocks",          2, 1, nan,       509, byBlock },
+        { "NaN, mono buffers",          1, 0, nan,       509, byBuffer },
+        { "NaN, one channel",           2, 0, nan,       512, byChannel },
+        { "NaN, one sample at a time",  1, 0, nan,       509, bySample },
+        { "infinite left, blocks",      2, 0, infinity,  512, byBlock },
+        { "minus infinite right",       2, 1, -infinity, 509, byBuffer },
+    };
+
+    constexpr int releaseSamples = 300 * 48, holdSamples = 350 * 48, brokenAt = 130;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LevelMeterSource clean, broken;
+        clean.prepare (300, 48000.0f);
+        broken.prepare (300, 48000.0f);
+
+        const auto push = [&c] (LevelMeterSource& source, juce::AudioBuffer<float>& buffer)
+        {
+            switch (c.feed)
+            {
+                case byBuffer:  source.pushBuffer (buffer); break;
+                case byBlock:   source.pushSamples (juce::dsp::AudioBlock<float> (buffer)); break;
+                case byChannel: source.pushChannel (buffer, 0); break;
+                case bySample:  for (int i = 0; i < buffer.getNumSamples(); ++i) source.pushSample (buffer.getSample (0, i)); break;
+            }
+        };
+
+        for (int start = 0; start < holdSamples + releaseSamples + 4 * c.blockSize; start += c.blockSize)
+        {
+            auto buffer = makeBuffer (c.channels, c.blockSize, 0.25f, -0.25f);
+            push (clean, buffer);
+
+            if (start == 0)
+                buffer.setSample (c.channel, brokenAt, c.sample);
+
+            push (broken, buffer);
+
+            const auto since = start + c.blockSize - brokenAt;
+            const auto expected = clean.getValues(), actual = broken.getValues();
+            ASSERT_TRUE (std::isfinite (actual.peak) && std::isfinite (actual.average) && std::isfinite (actual.heldPeak)) << since;
+
+            if (std::isnan (c.sample))
+            {
+                // A moment of silence amid 0.25: the peaks are back by the next sample,
+                // and the average, which moves 1/5000 of the way each sample, hardly dips.
+                ASSERT_EQ (actual.peak, expected.peak) << since;
+                ASSERT_EQ (actual.heldPeak, expected.heldPeak) << since;
+                ASSERT_NEAR (actual.average, expected.average, 1.0e-4) << since;
+                continue;
+            }
+
+            // Full scale, clipped: the held peak shows it for its hold, then all fade within the release time.
+            if (since <= holdSamples)
+            {
+                ASSERT_EQ (actual.heldPeak, 1.001) << since;
+            }
+
+            if (since >= releaseSamples)
+            {
+                ASSERT_NEAR (actual.peak, expected.peak, 0.01) << since;
+            }
+
+            if (since >= holdSamples + releaseSamples)
+            {
+                ASSERT_NEAR (actual.heldPeak, expected.heldPeak, 0.01) << since;
+                ASSERT_NEAR (actual.average, expected.average, 0.01) << since;
+            }
+        }
     }
 }
 

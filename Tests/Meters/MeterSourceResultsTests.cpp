@@ -54,7 +54,7 @@ namespace
 
         double processSample (double x)
         {
-            x = juce::jmin (std::abs (x), 1.001);
+            x = std::isnan (x) ? 0.0 : juce::jmin (std::abs (x), 1.001);
             x = detect (x);
             const auto y = output;
 
@@ -152,7 +152,11 @@ namespace
 
             for (int i = 0; i < n; ++i)
             {
-                const auto p = rotateSample (left[i], right[i]);
+                // A point that is not finite is plotted at the centre.
+                auto p = rotateSample (left[i], right[i]);
+                if (! std::isfinite (p.x) || ! std::isfinite (p.y))
+                    p = {};
+
                 rotated[(size_t) writeIndex] = p;
                 normalised[(size_t) writeIndex] = p * scale;
                 ++samplesSincePeak;
@@ -235,15 +239,18 @@ TEST (MeterSourceResults, TheLevelSourceAgreesWithTheLiteralFollowers)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (c, i, noise (random) * (0.5f + 0.5f * std::sin (0.01f * (float) i)));
 
-            if (block == 200 && buffer.getNumSamples() > 0)
-                buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+            if ((block == 200 || block == 201) && buffer.getNumSamples() > 0)
+                buffer.setSample (block - 200, 0, std::numeric_limits<float>::quiet_NaN());
 
             const auto* left = buffer.getReadPointer (0);
             const auto* right = buffer.getReadPointer (channels - 1);
 
+            // A NaN is the silence of its channel.
+            const auto magnitude = [] (float s) { return std::isnan (s) ? 0.0f : std::abs (s); };
+
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
-                const auto x = channels == 1 ? std::abs (left[i]) : juce::jmax (std::abs (left[i]), std::abs (right[i]));
+                const auto x = channels == 1 ? magnitude (left[i]) : juce::jmax (magnitude (left[i]), magnitude (right[i]));
                 fast.processSample (x);
                 held.processSample (x);
                 mean.processSample (x);
@@ -257,8 +264,7 @@ TEST (MeterSourceResults, TheLevelSourceAgreesWithTheLiteralFollowers)
             SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (block));
             const auto values = source.getValues();
 
-            // NaN reached the followers of both once; what matters is that they agree.
-            const auto same = [] (double a, double b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+            const auto same = [] (double a, double b) { return a == b; };
 
             // The fast peak and the average work four samples at a time in another
             // order of operations. They drift apart from the literal ones by about

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using vesk::SpectrumAnalyserEngine;
 
@@ -107,6 +108,7 @@ TEST (SpectrumAnalyserEngine, TheRangeMapsDecibelsOntoZeroToOne)
         { -60,  0, 2.0f * 0.1f,       2.0 / 3.0 },
         { -60,  0, 2.0f * 0.0001f,    0.0 },     // below the range
         { -30, -10, 2.0f,              1.0 },    // above the range
+        { std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 2.0f, 0.5 },   // a span wider than an int
     };
 
     for (const auto& c : cases)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kestrune::test;
 
 namespace
@@ -67,6 +69,15 @@ TEST_F (GridTest, RowBandsOfRowHeightsThatAreNoWholePixelsTileTheHeight)
     }
 
     EXPECT_EQ (expectedBottom, 0);
+}
+
+TEST_F (GridTest, RowsBeyondTheGridLieOutsideIt)
+{
+    for (const auto row : { -1, std::numeric_limits<int>::min() })
+        EXPECT_GE (grid.getRowBounds (row).getY(), 256) << "row " << row << " lies below";
+
+    for (const auto row : { 128, std::numeric_limits<int>::max() })
+        EXPECT_LE (grid.getRowBounds (row).getBottom(), 0) << "row " << row << " lies above";
 }
 
 TEST_F (GridTest, RowCountStaysWithinTheNoteNumbers)

@@ -80,7 +80,8 @@ namespace
             thickness = scroller.getScrollBarThickness();
         }
 
-        juce::Rectangle<int> editorBounds() { return scroller.getEditor().getBounds(); }
+        juce::Rectangle<int> editorBounds() { return editorBoundsOf (scroller); }
+        static juce::Rectangle<int> editorBoundsOf (vesk::ScrollableNoteEditor& view) { return view.getEditor().getBounds(); }
 
         vesk::ScrollableNoteEditor scroller;
         int thickness = 0;
@@ -109,6 +110,68 @@ TEST_F (ScrollableNoteEditorTest, ZoomMultipliesTheViewportAndNeverGoesBelowOne)
 
     scroller.setSize (500, 300);
     EXPECT_EQ (editorBounds().getWidth(), 1000 - thickness) << "the zoom holds when the viewport changes";
+}
+
+TEST_F (ScrollableNoteEditorTest, ZoomingInStopsWhereTheEditorCanStillBeDrawn)
+{
+    using Size = int (juce::Rectangle<int>::*)() const noexcept;
+
+    struct Direction
+    {
+        const char* name;
+        void (vesk::ScrollableNoteEditor::* zoomIn)();
+        void (vesk::ScrollableNoteEditor::* zoomOut)();
+        Size size;
+        int viewportSize;
+    };
+
+    const Direction directions[] = {
+        { "sideways", &vesk::ScrollableNoteEditor::zoomInHorizontally, &vesk::ScrollableNoteEditor::zoomOutHorizontally,
+          &juce::Rectangle<int>::getWidth, 400 },
+        { "upwards", &vesk::ScrollableNoteEditor::zoomInVertically, &vesk::ScrollableNoteEditor::zoomOutVertically,
+          &juce::Rectangle<int>::getHeight, 300 },
+    };
+
+    // Doubling stops at the last power of two that keeps the viewport times the zoom within the bound.
+    const auto largestZoomed = [] (int viewportSize)
+    {
+        auto zoomed = viewportSize;
+
+        while (zoomed * 2 <= vesk::ScrollableNoteEditor::largestEditorSize)
+            zoomed *= 2;
+
+        return zoomed;
+    };
+
+    for (const auto& d : directions)
+    {
+        SCOPED_TRACE (d.name);
+        vesk::ScrollableNoteEditor view;
+        view.getEditor().setSequence (makeSequence ({ { 0, 960, 60 }, { 3840, 4800, 64 } }, 7680));
+        view.getEditor().setGridStep (240);
+        view.setSize (400, 300);
+
+        for (int i = 0; i < 20; ++i)
+            (view.*d.zoomIn)();
+
+        const auto largest = (editorBoundsOf (view).*d.size)();
+        EXPECT_EQ (largest, largestZoomed (d.viewportSize) - thickness);
+
+        // Both ends of the editor, where it lies furthest either side of the view's origin.
+        for (const auto& [end, position] : { std::pair { "start", juce::Point<int>() },
+                                             std::pair { "end", juce::Point<int> (largest, largest) } })
+        {
+            view.setViewPosition (position);
+            const auto image = renderAndSave (view, juce::String (d.name) + "-" + end);
+
+            // A row band's grey fills the middle of the view.
+            const auto middle = pixelAt (image, 150, 150);
+            EXPECT_TRUE (middle == juce::Colour (0xff808080) || middle == juce::Colour (0xff555555)) << end << ": " << middle.toString();
+        }
+
+        (view.*d.zoomOut)();
+        EXPECT_EQ ((editorBoundsOf (view).*d.size)(), largestZoomed (d.viewportSize) / 2 - thickness) << "one step back";
+    }
 }
 
 TEST_F (ScrollableNoteEditorTest, ZoomingKeepsTheMiddleOfTheViewInTheMiddle)

@@ -253,11 +253,14 @@ TEST_F (PlayerBank, PlayersAreAddressedByIndexAndMissingOnesAreIgnored)
 
 namespace
 {
-    /** Selects a player from inside the wrap report, as the listener interface invites. */
+    /** Selects a player from inside the first wrap report, as the listener interface
+        invites, between the bank's look at the player that restarts and the block it plays. */
     struct SwitchOnWrap : SequencePlayerBank::Listener
     {
-        void sequenceWrapped (SequencePlayerBank& bank, juce::MidiBuffer&, int&) override
+        void sequenceWrapped (SequencePlayerBank& bank, juce::MidiBuffer&, int& sampleOffset) override
         {
+            reports.push_back (sampleOffset);
+
             if (std::exchange (pending, false))
                 bank.selectPlayer (target);
         }
@@ -266,14 +269,17 @@ namespace
 
         int target = 1;
         bool pending = true;
+        std::vector<int> reports;
     };
 }
 
-TEST (PlayerBankSwitching, ASwitchFromAWrapListenerPlaysTheNewPlayerInThatBlock)
+TEST (PlayerBankSwitching, ASwitchFromAWrapListenerPlaysFromTheNextBlock)
 {
+    // Player 0 restarts at sample 221 of the first block; player 1, six quarter notes
+    // long, does not restart for a second, and starts note 70 in the fourth block.
     SequencePlayerBank bank;
     bank.setSequence (0, makeSequence (3840, { noteOn (60, 0), noteOff (60, 100) }));
-    bank.setSequence (1, makeSequence (3840, { noteOn (70, 0), noteOff (70, 100) }));
+    bank.setSequence (1, makeSequence (5760, { noteOn (70, 3900), noteOff (70, 4000) }));
 
     SwitchOnWrap switcher;
     bank.addListener (&switcher);
@@ -288,8 +294,9 @@ TEST (PlayerBankSwitching, ASwitchFromAWrapListenerPlaysTheNewPlayerInThatBlock)
 
     bank.removeListener (&switcher);
 
-    // Player 0 would start its note at the restart and never end it.
-    EXPECT_EQ (played, (Strings { "on 70 @221", "off 70 @2518" }));
+    // The restart reported is the one played; the switch ends its note at the next block.
+    EXPECT_EQ (switcher.reports, std::vector<int> { 221 });
+    EXPECT_EQ (played, (Strings { "on 60 @221", "off 60 @512", "on 70 @1599", "off 70 @3896" }));
     EXPECT_EQ (bank.getCurrentPlayerIndex(), 1);
 }
 

@@ -66,6 +66,16 @@ TEST_F (MidiFileImport, TracksMergeInTimeAndARepeatedNoteOnGetsItsNoteOff)
     EXPECT_EQ (notes.getIndexOfMatchingKeyUp (1), 5);
 }
 
+TEST_F (MidiFileImport, ANoteOfOneTrackEndsBeforeANoteOfAnotherStartsAtTheSameTime)
+{
+    const auto notes = read ("back_to_back.mid");
+
+    EXPECT_EQ (describeAll (notes), (Strings { "on 60 @0", "off 60 @960", "on 60 @960", "off 60 @1920" }));
+    expectAllLinked (notes);
+    EXPECT_EQ (notes.getIndexOfMatchingKeyUp (0), 1);
+    EXPECT_EQ (notes.getIndexOfMatchingKeyUp (2), 3);
+}
+
 TEST_F (MidiFileImport, TheRatioIsTakenInSinglePrecision)
 {
     const auto notes = read ("resolution100.mid");
@@ -81,6 +91,10 @@ TEST_F (MidiFileImport, UnusableFilesGiveAnEmptySequence)
         EXPECT_EQ (read (name).getNumEvents(), 0) << name;
 
     EXPECT_EQ (readMidiFileNotes (folder, 960).getNumEvents(), 0);
+
+    // No resolution to rescale to: nothing rather than notes of no length.
+    for (const auto ticksPerQuarterNote : { 0, -480 })
+        EXPECT_EQ (read ("format1.mid", ticksPerQuarterNote).getNumEvents(), 0) << ticksPerQuarterNote;
 }
 
 TEST_F (MidiFileImport, ImportedNotesBecomeANoteSequence)

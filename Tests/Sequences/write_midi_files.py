@@ -65,6 +65,18 @@ def main(folder):
     ))
     save(several, out / 'format1.mid')
 
+    # Two tracks play C4 back to back: the first from beat 1 to 2, the second from 0 to beat 1.
+    back_to_back = MidiFile(type=1, ticks_per_beat=480)
+    back_to_back.tracks.append(track(
+        Message('note_on', note=60, velocity=100, time=480),
+        Message('note_off', note=60, velocity=0, time=480),
+    ))
+    back_to_back.tracks.append(track(
+        Message('note_on', note=60, velocity=90, time=0),
+        Message('note_off', note=60, velocity=0, time=480),
+    ))
+    save(back_to_back, out / 'back_to_back.mid')
+
     # A first track without a single event, then a track with a note.
     notes_only = MidiFile(type=1, ticks_per_beat=480)
     notes_only.tracks.append(track())

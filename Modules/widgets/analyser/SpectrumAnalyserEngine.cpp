@@ -99,7 +99,8 @@ void SpectrumAnalyserEngine::computeSpectrum()
     const auto minusInfinityDb = broadcast (-100.0f);
     const auto decibelsPerOctave = 6.0205999132796239f;   // 20 log10 (2)
     const auto low = broadcast ((float) rangeMinDb), high = broadcast ((float) rangeMaxDb);
-    const auto perDb = 1.0f / (float) (rangeMaxDb - rangeMinDb);
+    // The span of two ints can exceed an int.
+    const auto perDb = 1.0f / (float) ((juce::int64) rangeMaxDb - rangeMinDb);
     const auto third = 1.0f / 3.0f;
 
     // Four bins at a time, with selects instead of branches.

@@ -68,10 +68,12 @@ void CorrelationMeterSource::addPair (float left, float right)
         return;
 
     writeIndex = 0;
-    smoother.setTargetValue (correlateWindow());
+
+    if (const auto correlation = correlateWindow())
+        smoother.setTargetValue (*correlation);
 }
 
-float CorrelationMeterSource::correlateWindow() const
+std::optional<float> CorrelationMeterSource::correlateWindow() const
 {
     double products = 0.0, leftSquares = 0.0, rightSquares = 0.0;
 
@@ -81,6 +83,11 @@ float CorrelationMeterSource::correlateWindow() const
         leftSquares += (double) l * l;
         rightSquares += (double) r * r;
     }
+
+    // Infinite or NaN samples say nothing of the signal: no result, and the reading
+    // glides on towards the last one.
+    if (! std::isfinite (leftSquares) || ! std::isfinite (rightSquares))
+        return std::nullopt;
 
     const auto energy = leftSquares * rightSquares;
 

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 namespace vesk
@@ -37,7 +38,8 @@ public:
 
 private:
     void addPair (float left, float right);
-    float correlateWindow() const;
+    /** The window's correlation; none for a window whose sums are not finite. */
+    std::optional<float> correlateWindow() const;
 
     double sampleRate = 44100.0;
     juce::CriticalSection lock;

@@ -38,7 +38,9 @@ void GonioMeterSource::processBlock (const juce::AudioBuffer<float>& buffer)
 
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getReadPointer (channels > 1 ? 1 : 0);
-    const auto scale = peakLevel == 0.0f ? 1.0f : 1.0f / peakLevel;
+    // No peak leaves the points as they are, as does one too small to divide by.
+    const auto inverse = 1.0f / peakLevel;
+    const auto scale = std::isfinite (inverse) ? inverse : 1.0f;
     const auto firstIndex = writeIndex;
 
     writePoints (left, right, numSamples, scale);
@@ -62,7 +64,7 @@ void GonioMeterSource::writePoints (const float* left, const float* right, int n
 
         for (int i = 0; i < run; ++i)
         {
-            const auto p = rotateSample (left[done + i], right[done + i]);
+            const auto p = plottedPoint (left[done + i], right[done + i]);
             rotated[writeIndex + i] = p;
             normalised[writeIndex + i] = p * scale;
         }

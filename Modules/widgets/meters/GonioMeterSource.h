@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <limits>
 
 namespace vesk
@@ -44,6 +45,15 @@ public:
         return { (right - left) * halfRoot2, -(left + right) * halfRoot2 };
     }
 
+    /** rotateSample, with a point that is not finite (from an infinite or NaN sample,
+        or two huge ones) at the centre: kept, it would hold the peak at infinity and
+        its normalised points at NaN for as long as it stays in the ring. */
+    static juce::Point<float> plottedPoint (float left, float right) noexcept
+    {
+        const auto p = rotateSample (left, right);
+        return std::isfinite (p.x) && std::isfinite (p.y) ? p : juce::Point<float>();
+    }
+
     /** How fast the peak falls once it is no longer renewed, in full-scale units per second. */
     static constexpr float decayPerSecond = 1.0f;
 
@@ -64,7 +74,7 @@ private:
 
     // The ring's loudest magnitude without scanning the whole ring each block: the
     // loudest coordinate magnitude of every chunk of points, renewed for the chunks
-    // a block writes into. NaN counts as silence, as it does for jmax.
+    // a block writes into.
     static constexpr int pointsPerChunk = 128;
     juce::Array<float> chunkPeaks;
 

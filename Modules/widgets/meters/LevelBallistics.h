@@ -47,6 +47,7 @@ public:
     void setWindowSize (int newWindowSize);
     int getWindowSize() const noexcept { return windowSize; }
 
+    /** Clipped, magnitudes are limited to 1.001; unclipped, to the largest float sample. */
     void setClipInput (bool shouldClip) noexcept { clipInput = shouldClip; }
 
     /** Output back to 0. */
@@ -78,7 +79,7 @@ public:
             : attackCoefficient (f.attackCoefficient), releaseCoefficient (f.releaseCoefficient),
               attack (f.attackCoefficient), release (f.releaseCoefficient),
               window (f.window.getRawDataPointer()), inverseWindowSize (1.0 / f.windowSize),
-              ceiling (f.clipInput ? 1.001 : std::numeric_limits<double>::infinity()),
+              ceiling (f.clipInput ? 1.001 : (double) std::numeric_limits<float>::max()),
               holdSamples (f.holdSamples), windowSize (f.windowSize),
               resumIntervalSamples (f.resumIntervalSamples), usesWindow (f.mode == rmsMode || f.mode == meanAbsoluteMode),
               squares (f.mode == rmsMode),
@@ -99,8 +100,16 @@ public:
         }
 
         /** What the inputs are clipped to: above 1 where the follower clips its
-            input, infinite where it does not. */
+            input, the largest float sample where it does not. */
         double getCeiling() const noexcept { return ceiling; }
+
+        /** A magnitude as the follower takes it in: limited to the ceiling, and a NaN
+            counted as silence; kept, a NaN would hold every later output at NaN. */
+        double clip (double magnitude) const noexcept
+        {
+            const auto m = magnitude > 0.0 ? magnitude : 0.0;
+            return m < ceiling ? m : ceiling;
+        }
 
         double step (double x) noexcept
         {
@@ -127,12 +136,12 @@ public:
             double x[4];
 
             for (int k = 0; k < 4; ++k)
-                x[k] = juce::jmin (input[k], ceiling);
+                x[k] = clip (input[k]);
 
             stepFourClipped (x);
         }
 
-        /** stepFour on magnitudes already clipped to this follower's ceiling, so that
+        /** stepFour on magnitudes already clipped as by clip (to the ceiling, none a NaN), so that
             followers that clip alike can share the clipping. A follower with a
             window (RMS or mean) puts its detector's levels in x; a peak follower
             leaves x as it is. */
@@ -173,7 +182,7 @@ public:
 
         double rectify (double x) const noexcept
         {
-            return juce::jmin (std::abs (x), ceiling);
+            return clip (std::abs (x));
         }
 
         double smooth (double x) noexcept
@@ -222,8 +231,6 @@ public:
         // Each step is the larger of its input and (1 - r) x + r y. Products and sums
         // distribute over the larger-of, so four steps are the largest of five sums:
         // the first output released four times, or input k released from there on.
-        // A NaN anywhere makes the released sum NaN, and the select keeps it, as
-        // step keeps a NaN for good.
         void riseAtOnceAndRelease (const double* x) noexcept
         {
             const auto& r = release.power;
@@ -241,9 +248,8 @@ public:
 
         // While the hold cannot run out within the four samples the output is the
         // largest input so far, and the hold restarts after the last input that
-        // reached it: exact, with no arithmetic at all. As in step, a NaN input
-        // never reaches a holding output (it compares false), and a NaN output stays.
-        // The maxima start from 0, below which no magnitude and no output falls.
+        // reached it: exact, with no arithmetic at all. The maxima start from 0,
+        // below which no magnitude and no output falls.
         void riseAtOnceWhileHolding (const double* x) noexcept
         {
             const auto larger = [] (double a, double b) { return b > a ? b : a; };
@@ -369,7 +375,8 @@ public:
         const Powers attack, release;
         double* const window;
         const double inverseWindowSize;
-        // Inputs are clipped to this; no clipping is a ceiling no number exceeds.
+        // Inputs are clipped to this; without clipping, to the largest float, so that
+        // an infinite sample cannot hold the output at infinity.
         const double ceiling;
         const int holdSamples, windowSize, resumIntervalSamples;
         const bool usesWindow, squares;

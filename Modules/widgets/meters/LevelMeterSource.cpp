@@ -1,15 +1,86 @@
 #include "LevelMeterSource.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vesk
 {
 
 namespace
 {
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+
     double floored (double value) noexcept
     {
         return value < LevelMeterSource::floorLevel ? 0.0 : value;
+    }
+
+    /** Whether any of the samples is a NaN, four at a time. */
+    bool holdsNaN (const float* samples, size_t numSamples) noexcept
+    {
+        Int4 unordered {};
+        size_t i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            Float4 v;
+            std::memcpy (&v, samples + i, sizeof (v));
+            unordered |= v != v;
+        }
+
+        auto found = (unordered[0] | unordered[1] | unordered[2] | unordered[3]) != 0;
+
+        for (; i < numSamples; ++i)
+            found = found || std::isnan (samples[i]);
+
+        return found;
+    }
+
+    /** The frames through the three followers side by side, four at a time: each
+        one's step waits for its last output, and the processor overlaps the three
+        waits. A frame is the larger magnitude of its channels (the left alone when
+        there is no right). */
+    template <typename Magnitude>
+    void followFrames (LevelBallistics& peakFollower, LevelBallistics& heldPeakFollower, LevelBallistics& averageFollower,
+                       const float* left, const float* right, size_t numSamples, Magnitude magnitude) noexcept
+    {
+        LevelBallistics::Runner fast (peakFollower), held (heldPeakFollower), mean (averageFollower);
+
+        const auto frame = [left, right, magnitude] (size_t i) noexcept
+        {
+            return right == nullptr ? magnitude (left[i]) : juce::jmax (magnitude (left[i]), magnitude (right[i]));
+        };
+
+        size_t i = 0;
+
+        // The source's followers all clip alike (nothing outside it can set them
+        // otherwise): each frame is clipped once for the three. The peak followers
+        // leave the magnitudes as they are; the average, which windows them, goes last.
+        const auto ceiling = fast.getCeiling();
+        jassert (held.getCeiling() == ceiling && mean.getCeiling() == ceiling);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            double x[] = { juce::jmin ((double) frame (i), ceiling), juce::jmin ((double) frame (i + 1), ceiling),
+                           juce::jmin ((double) frame (i + 2), ceiling), juce::jmin ((double) frame (i + 3), ceiling) };
+            fast.stepFourClipped (x);
+            held.stepFourClipped (x);
+            mean.stepFourClipped (x);
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            const auto x = frame (i);
+            fast.step (x);
+            held.step (x);
+            mean.step (x);
+        }
+
+        fast.storeInto (peakFollower);
+        held.storeInto (heldPeakFollower);
+        mean.storeInto (averageFollower);
     }
 }
 
@@ -49,43 +120,17 @@ void LevelMeterSource::pushStereo (const float* left, const float* right, size_t
     if (numSamples == 0)
         return;
 
-    // The three followers side by side, four samples at a time: each one's step
-    // waits for its last output, and the processor overlaps the three waits.
-    LevelBallistics::Runner fast (peakFollower), held (heldPeakFollower), mean (averageFollower);
+    // A NaN, which no comparison orders, is the silence of its channel. On the right
+    // jmax passes over it already, keeping the left when the comparison fails; on the
+    // left, rare as it is, a look for it once a block keeps the loop over the frames
+    // of every other block as lean as it was.
+    if (holdsNaN (left, numSamples))
+        followFrames (peakFollower, heldPeakFollower, averageFollower, left, right, numSamples,
+                      [] (float s) noexcept { return std::isnan (s) ? 0.0f : std::abs (s); });
+    else
+        followFrames (peakFollower, heldPeakFollower, averageFollower, left, right, numSamples,
+                      [] (float s) noexcept { return std::abs (s); });
 
-    const auto frame = [left, right] (size_t i) noexcept
-    {
-        return right == nullptr ? std::abs (left[i]) : juce::jmax (std::abs (left[i]), std::abs (right[i]));
-    };
-
-    size_t i = 0;
-
-    // The source's followers all clip alike (nothing outside it can set them
-    // otherwise): each frame is clipped once for the three. The peak followers
-    // leave the magnitudes as they are; the average, which windows them, goes last.
-    const auto ceiling = fast.getCeiling();
-    jassert (held.getCeiling() == ceiling && mean.getCeiling() == ceiling);
-
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        double x[] = { juce::jmin ((double) frame (i), ceiling), juce::jmin ((double) frame (i + 1), ceiling),
-                       juce::jmin ((double) frame (i + 2), ceiling), juce::jmin ((double) frame (i + 3), ceiling) };
-        fast.stepFourClipped (x);
-        held.stepFourClipped (x);
-        mean.stepFourClipped (x);
-    }
-
-    for (; i < numSamples; ++i)
-    {
-        const auto x = frame (i);
-        fast.step (x);
-        held.step (x);
-        mean.step (x);
-    }
-
-    fast.storeInto (peakFollower);
-    held.storeInto (heldPeakFollower);
-    mean.storeInto (averageFollower);
     publish();
 }
 

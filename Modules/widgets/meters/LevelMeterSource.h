@@ -35,7 +35,8 @@ public:
     /** One sample through all three followers. */
     void pushSample (float x) noexcept;
 
-    /** The larger magnitude of channels 0 and 1 (channel 0 alone in mono), sample by sample. */
+    /** The larger magnitude of channels 0 and 1 (channel 0 alone in mono), sample by
+        sample; a NaN counts as the silence of its channel. */
     void pushSamples (const juce::dsp::AudioBlock<float>& block) noexcept;
     void pushBuffer (const juce::AudioBuffer<float>& buffer) noexcept;
 

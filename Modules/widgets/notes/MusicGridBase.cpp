@@ -7,6 +7,15 @@
 namespace vesk
 {
 
+namespace
+{
+    /** A pixel coordinate, held where the conversion to int stays defined. */
+    int roundedCoordinate (float position) noexcept
+    {
+        return juce::roundToInt (juce::jlimit (-1.0e9f, 1.0e9f, position));
+    }
+}
+
 MusicGridBase::MusicGridBase() = default;
 MusicGridBase::~MusicGridBase() = default;
 
@@ -24,7 +33,7 @@ int MusicGridBase::tickToX (int tick) const noexcept
 {
     const auto width = getWidth();
     const auto x = (float) tick / (float) juce::jmax (1, visibleLength) * (float) width;
-    return juce::jlimit (0, width, juce::roundToInt (juce::jlimit (-1.0e9f, 1.0e9f, x)));
+    return juce::jlimit (0, width, roundedCoordinate (x));
 }
 
 int MusicGridBase::xToTick (int x) const noexcept
@@ -38,9 +47,10 @@ int MusicGridBase::xToTick (int x) const noexcept
 juce::Rectangle<int> MusicGridBase::getRowBounds (int row) const noexcept
 {
     const auto rowHeight = getRowHeight();
-    const auto top = (float) getHeight() - juce::jmax ((float) (row + 1) * rowHeight, 0.0f);
-    const auto y = juce::roundToInt (top);
-    const auto height = juce::roundToInt (top + juce::jmax (rowHeight, 1.0f)) - y;
+    // Counted in float from the start: the row above the last int has no int.
+    const auto top = (float) getHeight() - juce::jmax (((float) row + 1.0f) * rowHeight, 0.0f);
+    const auto y = roundedCoordinate (top);
+    const auto height = roundedCoordinate (top + juce::jmax (rowHeight, 1.0f)) - y;
     return { 0, y, getWidth(), height };
 }
 

@@ -25,6 +25,18 @@ namespace
     {
         return juce::Font (juce::jlimit (1.0f, 12.0f, (float) height));
     }
+
+    /** Graphics::drawRect's one-pixel outline as four rectangles filled one by one: the
+        renderer clips each before it rasterises it, where drawRect's single shape is
+        rasterised over the whole outline, a line of memory and time per pixel of height
+        however little of it shows. */
+    void drawOutline (juce::Graphics& g, juce::Rectangle<int> r)
+    {
+        g.fillRect (r.removeFromTop (1));
+        g.fillRect (r.removeFromBottom (1));
+        g.fillRect (r.removeFromLeft (1));
+        g.fillRect (r.removeFromRight (1));
+    }
 }
 
 NoteEditor::NoteEditor() = default;
@@ -523,7 +535,7 @@ void NoteEditor::paint (juce::Graphics& g)
 
             const auto next = juce::jmin (t + step, (juce::int64) std::numeric_limits<int>::max());
             const auto right = tickToX ((int) next);
-            g.drawRect (left, 0, right - left, getHeight(), 1);
+            drawOutline (g, { left, 0, right - left, getHeight() });
 
             // Cells narrower than a pixel only draw over one another: go on from the next column.
             t = right > left ? next : juce::jmax (next, (xToTick (left + 1) / step) * step);

@@ -5,13 +5,19 @@ namespace vesk
 
 namespace
 {
-    /** The size times the zoom, truncated; held where the conversion to int stays defined. */
+    /** The size times the zoom, truncated, and never beyond what the renderer draws. */
     int zoomedSize (int size, float zoom) noexcept
     {
         if (size <= 0)
             return size;
 
-        return juce::jmax (size, (int) juce::jmin ((float) size * zoom, 1.0e9f));
+        return juce::jmax (size, (int) juce::jmin ((float) size * zoom, (float) ScrollableNoteEditor::largestEditorSize));
+    }
+
+    /** Whether the zoom doubled still gives a size the renderer draws. */
+    bool canDouble (int size, float zoom) noexcept
+    {
+        return (float) juce::jmax (1, size) * zoom * 2.0f <= (float) ScrollableNoteEditor::largestEditorSize;
     }
 }
 
@@ -40,6 +46,9 @@ void ScrollableNoteEditor::removeListener (Listener* listener)
 
 void ScrollableNoteEditor::zoomInHorizontally()
 {
+    if (! canDouble (getWidth(), horizontalZoom))
+        return;
+
     horizontalZoom *= 2.0f;
     updateEditorSize();
 }
@@ -52,6 +61,9 @@ void ScrollableNoteEditor::zoomOutHorizontally()
 
 void ScrollableNoteEditor::zoomInVertically()
 {
+    if (! canDouble (getHeight(), verticalZoom))
+        return;
+
     verticalZoom *= 2.0f;
     updateEditorSize();
 }

@@ -27,6 +27,14 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
+    /** The editor's largest width and height. JUCE's software renderer keeps pixel
+        positions as 24.8 fixed-point ints, which overflow beyond 2^23 pixels from the
+        origin; a painted editor spans its own size either side of it, as it scrolls.
+        Half that leaves a margin for what is drawn around the positions. */
+    static constexpr int largestEditorSize = 1 << 22;
+
+    /** Each doubles the zoom, unless the editor would then outgrow largestEditorSize:
+        then it does nothing. */
     void zoomInHorizontally();
     void zoomOutHorizontally();
     void zoomInVertically();

@@ -68,6 +68,10 @@ namespace
 
 juce::MidiMessageSequence readMidiFileNotes (juce::File file, int ticksPerQuarterNote)
 {
+    // Rescaled to no resolution every note would last no time at all.
+    if (ticksPerQuarterNote <= 0)
+        return {};
+
     juce::FileInputStream stream (file);
 
     if (! stream.openedOk())
@@ -91,9 +95,14 @@ juce::MidiMessageSequence readMidiFileNotes (juce::File file, int ticksPerQuarte
             if (isNoteEvent (holder->message))
                 notes.push_back (holder->message);
 
+    // In time, and at one time note-offs first, as the reader orders each track: two
+    // tracks that play one key back to back keep two notes.
     std::stable_sort (notes.begin(), notes.end(), [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
     {
-        return a.getTimeStamp() < b.getTimeStamp();
+        if (a.getTimeStamp() != b.getTimeStamp())
+            return a.getTimeStamp() < b.getTimeStamp();
+
+        return a.isNoteOff() && b.isNoteOn();
     });
 
     const auto ratio = (float) ticksPerQuarterNote / (float) timeFormat;

@@ -9,7 +9,8 @@ namespace vesk
     rescaled to the given ticks per quarter note, each note-on linked to its note-off.
 
     Empty for a file that cannot be read, has no tracks or an empty first track, or
-    is not timed in ticks per quarter note (SMPTE or a resolution of 0). */
+    is not timed in ticks per quarter note (SMPTE or a resolution of 0), and for a
+    target resolution of 0 or less. */
 juce::MidiMessageSequence readMidiFileNotes (juce::File file, int ticksPerQuarterNote);
 
 } // namespace vesk

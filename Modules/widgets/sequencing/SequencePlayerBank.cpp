@@ -68,14 +68,20 @@ void SequencePlayerBank::processBlock (juce::MidiBuffer& midi, int numSamples,
     if (! juce::isPositiveAndBelow (playedPlayer, numPlayers))
         return;
 
+    // The selection is read once a block, so that the player whose restart is reported
+    // is the one that plays; one made meanwhile (from a wrap listener, say) waits for the next.
+    const auto taken = takeSelection();
+    const auto selected = taken.pendingAllNotesOff != 0;
     int wrapOffset = 0;
 
-    if (players.getUnchecked (selection.load().player)->prepareBlock (numSamples, hostPosition, wrapOffset))
+    if (players.getUnchecked (selected ? taken.player : playedPlayer)->prepareBlock (numSamples, hostPosition, wrapOffset))
         callListeners ([&] (Listener& l) { l.sequenceWrapped (*this, midi, wrapOffset); });
 
-    // A selection made until now (from a wrap listener, say) plays in this block; one
-    // that lands later waits for the next.
-    takeSelection (midi);
+    if (selected)
+    {
+        heldNotes.sendAllNotesOff (midi, 0);
+        leavePlayer (taken.player);
+    }
 
     TriggerEvent first;
     bool triggered = false;
@@ -145,7 +151,7 @@ void SequencePlayerBank::processBlock (juce::MidiBuffer& midi, int numSamples,
     }
 }
 
-void SequencePlayerBank::takeSelection (juce::MidiBuffer& midi)
+SequencePlayerBank::Selection SequencePlayerBank::takeSelection() noexcept
 {
     auto taken = selection.load();
 
@@ -154,11 +160,7 @@ void SequencePlayerBank::takeSelection (juce::MidiBuffer& midi)
     {
     }
 
-    if (taken.pendingAllNotesOff == 0)
-        return;
-
-    heldNotes.sendAllNotesOff (midi, 0);
-    leavePlayer (taken.player);
+    return taken;
 }
 
 void SequencePlayerBank::leavePlayer (int index)

@@ -104,7 +104,8 @@ private:
     std::atomic<Selection> selection { Selection {} };
     static_assert (std::atomic<Selection>::is_always_lock_free, "the audio thread takes no lock for the selection");
 
-    void takeSelection (juce::MidiBuffer& midi);
+    /** The selection as it stands, its waiting flag cleared in the bank. */
+    Selection takeSelection() noexcept;
     void leavePlayer (int index);
 
     // processBlock's own state: the player that renders.
