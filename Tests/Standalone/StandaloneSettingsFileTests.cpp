@@ -3,6 +3,7 @@
 #include "../Settings/ElementsAfterText.h"
 #include "StandaloneWindowSupport.h"
 #include "TestEnvironment.h"
+#include "kestrune_module/editor/KestruneEditor.h"
 #include "kestrune_module/services/SettingsFile.h"
 #include "kestrune_module/standalone/KestruneStandaloneApp.h"
 
@@ -31,6 +32,13 @@ namespace
     }
 
     juce::File pluginSettingsFile()  { return SettingsFile::getFile(); }
+
+    void writeWithJuce (const juce::File& file, const juce::String& key, const juce::String& value)
+    {
+        juce::PropertiesFile properties (file, SettingsFile::getOptions());
+        properties.setValue (key, value);
+        ASSERT_TRUE (properties.save());
+    }
 
 }
 
@@ -69,4 +77,42 @@ TEST_F (StandaloneSettingsFilesOnScreen, ValuesKeptAsElementsAfterTextLoadOverTw
             EXPECT_TRUE (reread.containsKey ("filterState"));
         }
     }
+}
+
+TEST_F (StandaloneSettingsFilesOnScreen, ValuesJuceWroteForWhatTheProductStoresLoadAgain)
+{
+    juce::XmlElement deviceSetup ("DEVICESETUP");
+    deviceSetup.setAttribute ("audioOutputDeviceName", juce::String ("Card ") + juce::String::charToString (1) + " out");
+    const auto escape = juce::String::charToString (0x1b);
+
+    const struct
+    {
+        juce::File file;
+        juce::String key, value;
+    } values[] {
+        { applicationSettingsFile(), "lastStateFile", "/home/user/Saved " + escape + "[1m.state" },
+        { applicationSettingsFile(), "audioSetup", deviceSetup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
+        { pluginSettingsFile(), "theme", "<3 bass" },
+        { pluginSettingsFile(), "scale", juce::String::charToString (0xfffe) + juce::String::charToString (0xd800) },
+    };
+
+    for (const auto& v : values)
+        writeWithJuce (v.file, v.key, v.value);
+
+    ApplicationOnAFakeDevice app;
+    app.initialise ({});
+    auto* editor = dynamic_cast<KestruneEditor*> (contentOf (*app.mainWindow).getEditor());
+    ASSERT_NE (editor, nullptr);
+
+    for (const auto& v : values)
+    {
+        SCOPED_TRACE (v.key);
+        const juce::PropertySet& held = v.file == applicationSettingsFile()
+                                            ? static_cast<juce::PropertySet&> (*app.appProperties.getUserSettings())
+                                            : static_cast<juce::PropertySet&> (editor->kestruneProcessor.getSettings());
+        EXPECT_EQ (held.getValue (v.key), v.value);
+        EXPECT_FALSE (v.file.getSiblingFile (v.file.getFileName() + ".refused").exists());
+    }
+
+    app.shutdown();
 }
