@@ -254,7 +254,19 @@ namespace
 
         std::unique_ptr<juce::XmlElement> build (const char* utf8, size_t numBytes)
         {
-            parser = parserOfThisThread();
+            auto& kept = KeptParser::ofThisThread();
+            auto tree = buildWith (kept.get(), utf8, numBytes);
+
+            if (numBytes > KeptParser::largestDocumentKeptFor)
+                kept.release();
+
+            return tree;
+        }
+
+    private:
+        std::unique_ptr<juce::XmlElement> buildWith (XML_Parser parserToUse, const char* utf8, size_t numBytes)
+        {
+            parser = parserToUse;
 
             if (parser == nullptr || XML_ParserReset (parser, "UTF-8") == XML_FALSE)
                 return {};
@@ -273,20 +285,40 @@ namespace
             return std::move (root);
         }
 
-    private:
-        // Making a parser costs more than reading a preset with it: each thread
-        // keeps one and resets it for every document.
-        static XML_Parser parserOfThisThread()
+        /** Making a parser costs more than reading a preset with it: each thread
+            keeps one and resets it for every document. A reset keeps the buffers
+            and pools the parser grew to (about three times the document), so
+            after a large document the parser is given back and made anew. */
+        struct KeptParser
         {
-            struct Owned
-            {
-                ~Owned() { XML_ParserFree (parser); }
-                XML_Parser parser = XML_ParserCreate ("UTF-8");
-            };
+            static constexpr size_t largestDocumentKeptFor = 256 * 1024;
 
-            thread_local Owned owned;
-            return owned.parser;
-        }
+            static KeptParser& ofThisThread()
+            {
+                thread_local KeptParser kept;
+                return kept;
+            }
+
+            ~KeptParser() { release(); }
+
+            XML_Parser get()
+            {
+                if (parser == nullptr)
+                    parser = XML_ParserCreate ("UTF-8");
+
+                return parser;
+            }
+
+            void release()
+            {
+                if (parser != nullptr)
+                    XML_ParserFree (parser);
+
+                parser = nullptr;
+            }
+
+            XML_Parser parser = nullptr;
+        };
 
         // Expat would draw a fresh secret salt for its hash tables from the system
         // for every document; one per thread guards them as well.
