@@ -32,6 +32,7 @@ namespace
     }
 
     juce::File pluginSettingsFile()  { return SettingsFile::getFile(); }
+    juce::File productLog()          { return pluginSettingsFile().getSiblingFile ("log.log"); }
 
     void writeWithJuce (const juce::File& file, const juce::String& key, const juce::String& value)
     {
@@ -115,4 +116,15 @@ TEST_F (StandaloneSettingsFilesOnScreen, ValuesJuceWroteForWhatTheProductStoresL
     }
 
     app.shutdown();
+}
+
+TEST_F (StandaloneSettingsFilesOnScreen, ARefusedSettingsFileReachesTheProductsLog)
+{
+    ASSERT_TRUE (applicationSettingsFile().replaceWithText ("windowX=10\n"));
+
+    runTheApplicationOnce();
+
+    const auto log = productLog().loadFileAsString();
+    EXPECT_TRUE (log.contains ("Settings file refused")) << log;
+    EXPECT_TRUE (log.contains (applicationSettingsFile().getFullPathName() + ".refused")) << log;
 }

@@ -26,13 +26,13 @@ KestruneStandaloneApp::KestruneStandaloneApp()
 
     const auto options = getPropertiesOptions();
 
-    // JUCE opens the file by its name: a refused file that could not be moved
-    // aside (an unwritable folder) is still read, so only the log can tell.
-    juce::String logLine;
-    PropertiesFileCheck::checkBeforeOpening (options.getDefaultFile(), logLine);
+    // A refused file that could not be moved aside is neither read nor written over.
+    if (PropertiesFileCheck::checkBeforeOpening (options.getDefaultFile(), settingsRefusal) == juce::File())
+        settingsInMemory = std::make_unique<juce::PropertiesFile> (juce::File(), options);
 
-    if (logLine.isNotEmpty())
-        juce::Logger::writeToLog (logLine);
+    // Written again once the window made the processor, whose logger keeps the product's log.
+    if (settingsRefusal.isNotEmpty())
+        juce::Logger::writeToLog (settingsRefusal);
 
     appProperties.setStorageParameters (options);
 }
@@ -53,13 +53,24 @@ void KestruneStandaloneApp::initialise (const juce::String&)
     WindowManagerAtoms::registerMissing();
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
+
+    if (settingsRefusal.isNotEmpty())
+        juce::Logger::writeToLog (std::exchange (settingsRefusal, {}));
 }
 
 StandaloneWindow* KestruneStandaloneApp::createWindow()
 {
     return new StandaloneWindow (getApplicationName(),
                                  juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                 appProperties.getUserSettings(), false, {}, nullptr, {}, createOnlyDeviceType());
+                                 getSettings(), false, {}, nullptr, {}, createOnlyDeviceType());
+}
+
+juce::PropertySet* KestruneStandaloneApp::getSettings()
+{
+    if (settingsInMemory != nullptr)
+        return settingsInMemory.get();
+
+    return appProperties.getUserSettings();
 }
 
 std::unique_ptr<juce::AudioIODeviceType> KestruneStandaloneApp::createOnlyDeviceType()

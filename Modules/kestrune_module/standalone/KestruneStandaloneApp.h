@@ -25,6 +25,11 @@ public:
 
     virtual StandaloneWindow* createWindow();
 
+    /** The properties the window and the holder keep: the user settings file,
+        or properties in memory only when that file was refused and could not be
+        moved aside, so it is neither read nor written over. */
+    juce::PropertySet* getSettings();
+
     /** The one audio device type the window offers, or none for the system's:
         the application's own choice; tests run a device of their own. */
     virtual std::unique_ptr<juce::AudioIODeviceType> createOnlyDeviceType();
@@ -47,6 +52,9 @@ public:
 
 private:
     int quitAttempts = 0;
+    std::unique_ptr<juce::PropertiesFile> settingsInMemory;
+    // The settings file's refusal, written again once the product's log exists.
+    juce::String settingsRefusal;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneStandaloneApp)
 };
