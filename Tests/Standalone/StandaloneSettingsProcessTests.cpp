@@ -37,6 +37,28 @@ namespace
         return status;
     }
 
+    // A state with a tilt of 5 dB, so a test can see it was kept.
+    juce::String stateTiltedBy5dB()
+    {
+        auto holder = makeHolder (nullptr);
+        setParameter (*holder, "tiltgain", 5.0f);
+        juce::MemoryBlock block;
+        holder->processor->getStateInformation (block);
+        return block.toBase64Encoding();
+    }
+
+    float tiltOfState (const juce::String& stateText)
+    {
+        juce::MemoryBlock block;
+
+        if (! block.fromBase64Encoding (stateText))
+            return -100.0f;
+
+        auto holder = makeHolder (nullptr);
+        holder->processor->setStateInformation (block.getData(), (int) block.getSize());
+        return getParameter (*holder, "tiltgain");
+    }
+
     /** Runs the application with the folder read-only, in a mount namespace of
         its own; empty when no namespace can be made here (it needs root). */
     juce::StringArray withReadOnlyFolder (const juce::File& folder)
@@ -66,6 +88,34 @@ protected:
 
     juce::File runLog() const { return getTestHome().getChildFile ("run.log"); }
 };
+
+class StandaloneEndingSignalOnScreen : public StandaloneSettingsProcessOnScreen,
+                                       public ::testing::WithParamInterface<int> {};
+
+TEST_P (StandaloneEndingSignalOnScreen, EndsTheProgramAsAnInterruptDoesSavingItsStateAndPlace)
+{
+    {
+        juce::PropertiesFile settings (applicationSettingsFile(), {});
+        settings.setValue ("filterState", stateTiltedBy5dB());
+        ASSERT_TRUE (settings.save());
+    }
+
+    const auto app = spawn ({ applicationPath() }, runLog());
+    ASSERT_GT (app, 0);
+    ASSERT_TRUE (showsItsWindow (app));
+
+    ASSERT_EQ (endWith (app, GetParam()), 0) << runLog().loadFileAsString();
+
+    juce::PropertiesFile settings (applicationSettingsFile(), {});
+
+    for (const auto* key : { "windowX", "windowY", "audioSetup", "shouldMuteInput", "filterState" })
+        EXPECT_TRUE (settings.containsKey (key)) << key;
+
+    EXPECT_EQ (tiltOfState (settings.getValue ("filterState")), 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, StandaloneEndingSignalOnScreen, ::testing::Values (SIGTERM, SIGHUP),
+                          [] (const ::testing::TestParamInfo<int>& signal) { return std::string (signal.param == SIGTERM ? "Terminate" : "HangUp"); });
 
 TEST_F (StandaloneSettingsProcessOnScreen, ARefusedSettingsFileThatCannotBeMovedAsideIsNeitherReadNorWritten)
 {

@@ -8,7 +8,8 @@ namespace kestrune
 {
 
 /** The standalone application: opens its properties file and its window, and
-    saves the plug-in state on every orderly way out. */
+    saves the plug-in state on every orderly way out, SIGTERM and SIGHUP among
+    them (JUCE ends the loop on SIGINT alone). */
 class KestruneStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -51,10 +52,13 @@ public:
     QuitRetry quitRetry { *this };
 
 private:
+    class EndingSignals;
+
     int quitAttempts = 0;
     std::unique_ptr<juce::PropertiesFile> settingsInMemory;
     // The settings file's refusal, written again once the product's log exists.
     juce::String settingsRefusal;
+    std::unique_ptr<EndingSignals> endingSignals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneStandaloneApp)
 };
