@@ -39,7 +39,7 @@ TEST_P (DesktopFileLines, AreCopiedIntoTheSettings)
     ASSERT_TRUE (desktopFile.replaceWithText (c.text));
 
     {
-        juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+        kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
         SettingsFile::importDesktopFile (settings, desktopFile);
 
         if (c.expectedScale.isVoid())
@@ -91,7 +91,7 @@ TEST (DesktopFile, MissingFileOrFolderChangesAndSavesNothing)
     ASSERT_TRUE (folder.createDirectory());
     const auto settingsFile = folder.getChildFile ("settings.settings");
 
-    juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+    kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
     SettingsFile::importDesktopFile (settings, folder.getChildFile ("kestrune.txt"));
     SettingsFile::importDesktopFile (settings, folder);   // a folder, not a file
     SettingsFile::importDesktopFile (settings, {});

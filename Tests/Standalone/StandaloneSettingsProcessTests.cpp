@@ -2,6 +2,9 @@
 
 #include "StandaloneWindowSupport.h"
 #include "TestEnvironment.h"
+#include "VorleAudioProcessor.h"
+#include "kestrune_module/lookandfeel/SharedKestruneLookAndFeel.h"
+#include "kestrune_module/overlays/SettingsModal.h"
 #include "kestrune_module/services/SettingsFile.h"
 
 #include <csignal>
@@ -135,4 +138,31 @@ TEST_F (StandaloneSettingsProcessOnScreen, ARefusedSettingsFileThatCannotBeMoved
     EXPECT_EQ (applicationSettingsFile().loadFileAsString(), nested);
     const auto log = SettingsFile::getFile().getSiblingFile ("log.log").loadFileAsString();
     EXPECT_TRUE (log.contains ("Settings file refused") && log.contains ("could not be moved")) << log;
+}
+
+TEST_F (StandaloneSettingsProcessOnScreen, AChoiceMadeHereKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    // Open before the other process writes, as a second plug-in window is.
+    SharedKestruneLookAndFeel lookAndFeel;
+    lookAndFeel->setTheme ("Default");
+    VorleAudioProcessor here;
+    SettingsModal window (here.settings, here.toastManager);
+
+    // The application copies the desktop file's GPU line into the settings and saves them as it starts.
+    const auto desktopFile = getTestHome().getChildFile ("Desktop/kestrune.txt");
+    ASSERT_TRUE (desktopFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (desktopFile.replaceWithText ("GPU=1\n"));
+    const auto app = spawn ({ applicationPath() }, runLog());
+    ASSERT_GT (app, 0);
+    ASSERT_TRUE (showsItsWindow (app));
+
+    window.getScaleBox().setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_EQ (endWith (app, SIGINT), 0) << runLog().loadFileAsString();
+
+    juce::PropertiesFile onDisk (SettingsFile::getFile(), SettingsFile::getOptions());
+    EXPECT_EQ (onDisk.getDoubleValue ("scale"), 2.0);
+    EXPECT_EQ (onDisk.getIntValue ("gpu"), 1);
+
+    window.reloadSettings();
+    EXPECT_EQ (window.getAccelerationBox().getSelectedId(), 2);
 }
