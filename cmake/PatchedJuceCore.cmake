@@ -10,3 +10,10 @@ kestrune_patch_juce_source(juce_core juce_core/juce_core.cpp juce_core/xml/juce_
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce_XmlElement.patch"
     "Check whether the new JUCE still writes an element after a text node at indentation 0 in single-line mode, then update or drop the patch.")
 
+# Its file output stream takes a write that stops short (a full disk takes what
+# still fits) for a whole one and reports no error, so a file replaced through
+# a temporary file (XmlElement::writeTo, and with it every properties file) is
+# replaced by a truncated one (cmake/patches/juce_posix_SharedCode.patch).
+kestrune_patch_juce_source(juce_core juce_core/juce_core.cpp juce_core/native/juce_posix_SharedCode.h
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce_posix_SharedCode.patch"
+    "Check whether the new JUCE's FileOutputStream still ignores a short write, then update or drop the patch.")

@@ -7,6 +7,9 @@
 #include "kestrune_module/services/SettingsFile.h"
 #include "kestrune_module/standalone/KestruneStandaloneApp.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace kestrune;
 using namespace kestrune::test;
 
@@ -34,6 +37,13 @@ namespace
     juce::File pluginSettingsFile()  { return SettingsFile::getFile(); }
     juce::File productLog()          { return pluginSettingsFile().getSiblingFile ("log.log"); }
 
+    std::string bytesIn (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return { block.begin(), block.end() };
+    }
+
     void writeWithJuce (const juce::File& file, const juce::String& key, const juce::String& value)
     {
         juce::PropertiesFile properties (file, SettingsFile::getOptions());
@@ -41,6 +51,29 @@ namespace
         ASSERT_TRUE (properties.save());
     }
 
+    /** While it lives, writing a file past a few bytes stops short and then
+        fails, as writing to a full disk does. */
+    class WritesThatStopShort
+    {
+    public:
+        WritesThatStopShort()
+        {
+            getrlimit (RLIMIT_FSIZE, &previousLimit);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit { 64, previousLimit.rlim_max };
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        ~WritesThatStopShort()
+        {
+            setrlimit (RLIMIT_FSIZE, &previousLimit);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+    private:
+        rlimit previousLimit {};
+        void (*previousHandler) (int) = nullptr;
+    };
 }
 
 class StandaloneSettingsFilesOnScreen : public ::testing::Test
@@ -127,4 +160,27 @@ TEST_F (StandaloneSettingsFilesOnScreen, ARefusedSettingsFileReachesTheProductsL
     const auto log = productLog().loadFileAsString();
     EXPECT_TRUE (log.contains ("Settings file refused")) << log;
     EXPECT_TRUE (log.contains (applicationSettingsFile().getFullPathName() + ".refused")) << log;
+}
+
+TEST_F (StandaloneSettingsFilesOnScreen, WritesThatFailKeepWhatBothSettingsFilesHeld)
+{
+    writeWithJuce (applicationSettingsFile(), "windowX", "120");
+    writeWithJuce (pluginSettingsFile(), "scale", "1.25");
+    const auto applicationSettings = bytesIn (applicationSettingsFile());
+    const auto pluginSettings = bytesIn (pluginSettingsFile());
+
+    ApplicationOnAFakeDevice app;
+    app.initialise ({});
+    auto* editor = dynamic_cast<KestruneEditor*> (contentOf (*app.mainWindow).getEditor());
+    ASSERT_NE (editor, nullptr);
+
+    {
+        const WritesThatStopShort fullDisk;
+        // Massive: the settings window saves at once; the end saves the application's settings.
+        editor->settingsModal.getScaleBox().setSelectedId (6, juce::sendNotificationSync);
+        app.shutdown();
+    }
+
+    EXPECT_EQ (bytesIn (pluginSettingsFile()), pluginSettings);
+    EXPECT_EQ (bytesIn (applicationSettingsFile()), applicationSettings);
 }
