@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "OverlayTestSupport.h"
 #include "TestEnvironment.h"
+#include "VorleAudioProcessor.h"
 
 #include "kestrune_module/overlays/SettingsModal.h"
 #include "kestrune_module/services/SettingsFile.h"
@@ -86,7 +87,7 @@ TEST_F (SettingsModalTest, ShowsTheSavedChoicesWithoutNotifying)
 
         writeSettings (file, values);
 
-        juce::PropertiesFile settings (file, SettingsFile::getOptions());
+        SharedPropertiesFile settings (file, SettingsFile::getOptions());
         ChangeCounter changes (settings);
         SettingsModal window (settings, toasts);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -102,7 +103,7 @@ TEST_F (SettingsModalTest, ShowsTheSavedChoicesWithoutNotifying)
 TEST_F (SettingsModalTest, AChoiceIsWrittenAndSavedAtOnceAndTheWindowStaysOpen)
 {
     writeSettings (file, {});
-    juce::PropertiesFile settings (file, SettingsFile::getOptions());
+    SharedPropertiesFile settings (file, SettingsFile::getOptions());
     SettingsModal window (settings, toasts);
     window.setVisible (true);
 
@@ -132,7 +133,7 @@ TEST_F (SettingsModalTest, AChoiceIsWrittenAndSavedAtOnceAndTheWindowStaysOpen)
 TEST_F (SettingsModalTest, AnUnlistedScaleShowsNothingAndAChoiceReplacesIt)
 {
     writeSettings (file, { { "scale", "0.8" } });
-    juce::PropertiesFile settings (file, SettingsFile::getOptions());
+    SharedPropertiesFile settings (file, SettingsFile::getOptions());
     SettingsModal window (settings, toasts);
     EXPECT_EQ (window.getScaleBox().getSelectedId(), 0);
 
@@ -148,8 +149,8 @@ TEST_F (SettingsModalTest, AnUnlistedScaleShowsNothingAndAChoiceReplacesIt)
 TEST_F (SettingsModalTest, AnotherInstancesChoiceIsShownAndPassedOnWithinAPoll)
 {
     writeSettings (file, {});
-    juce::PropertiesFile first (file, SettingsFile::getOptions());
-    juce::PropertiesFile second (file, SettingsFile::getOptions());
+    SharedPropertiesFile first (file, SettingsFile::getOptions());
+    SharedPropertiesFile second (file, SettingsFile::getOptions());
     SettingsModal firstWindow (first, toasts);
     SettingsModal secondWindow (second, toasts);
     ChangeCounter secondEditor (second);
@@ -173,7 +174,7 @@ TEST_F (SettingsModalTest, AnotherInstancesChoiceIsShownAndPassedOnWithinAPoll)
 TEST_F (SettingsModalTest, AFileWithoutGpuShowsDisabledAlsoAfterAReload)
 {
     writeSettings (file, { { "scale", "1.0" } });
-    juce::PropertiesFile settings (file, SettingsFile::getOptions());
+    SharedPropertiesFile settings (file, SettingsFile::getOptions());
     SettingsModal window (settings, toasts);
     EXPECT_EQ (window.getAccelerationBox().getSelectedId(), 1);
 
@@ -189,7 +190,7 @@ TEST_F (SettingsModalTest, AHostileFileAppearingOnDiskIsMovedAsideAndTheSettings
     const juce::String hostile { R"(<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]>)"
                                  R"(<PROPERTIES><VALUE name="theme" val="&a;"/><VALUE name="scale" val="0.5"/></PROPERTIES>)" };
     writeSettings (file, { { "scale", "1.5" }, { "gpu", "1" } });
-    juce::PropertiesFile settings (file, SettingsFile::getOptions());
+    SharedPropertiesFile settings (file, SettingsFile::getOptions());
     SettingsModal window (settings, toasts);
     ChangeCounter editor (settings);
     LogCapture log;
@@ -226,7 +227,7 @@ TEST_F (SettingsModalTest, AHostileFileAppearingOnDiskIsMovedAsideAndTheSettings
 TEST_F (SettingsModalTest, LaysOutItsRowsInThePanelAndBringsTheBoxesToTheFront)
 {
     writeSettings (file, {});
-    juce::PropertiesFile settings (file, SettingsFile::getOptions());
+    SharedPropertiesFile settings (file, SettingsFile::getOptions());
     EditorStandIn editor;
     SettingsModal window (settings, toasts);
     editor.addChildComponent (window);
@@ -278,7 +279,7 @@ namespace
         const auto folder = makeFolder();
         const auto file = c.prepare (folder);
 
-        juce::PropertiesFile settings (file, SettingsFile::getOptions());
+        SharedPropertiesFile settings (file, SettingsFile::getOptions());
         SettingsModal window (settings, toasts);
 
         LogCapture capture;
@@ -407,4 +408,38 @@ TEST (SettingsSaveFailureAsUser, UnwritableFoldersAreLoggedAndTheChoiceStaysInEf
 
     for (const auto& c : cases)
         checkFailureCase (c);
+}
+
+// Two plug-in windows open at once: a choice in one is written over what the
+// other wrote meanwhile, and once they read the file again both show it.
+TEST (SettingsWindowsOfTwoInstances, KeepEachOthersChoicesAndShowWhatTheFileHolds)
+{
+    SharedKestruneLookAndFeel lookAndFeel;
+    lookAndFeel->setTheme ("Default");
+    SettingsFile::getFile().deleteFile();
+
+    VorleAudioProcessor first, second;
+    SettingsModal firstWindow (first.settings, first.toastManager);
+    SettingsModal secondWindow (second.settings, second.toastManager);
+
+    firstWindow.getScaleBox().setSelectedId (6, juce::sendNotificationSync);
+    secondWindow.getAccelerationBox().setSelectedId (2, juce::sendNotificationSync);
+
+    const auto expectBothShow = [&] (int scaleId, int accelerationId)
+    {
+        for (auto* window : { &firstWindow, &secondWindow })
+        {
+            window->reloadSettings();
+            EXPECT_EQ (window->getScaleBox().getSelectedId(), scaleId);
+            EXPECT_EQ (window->getAccelerationBox().getSelectedId(), accelerationId);
+        }
+    };
+
+    EXPECT_DOUBLE_EQ (savedScale (SettingsFile::getFile()), 2.0);
+    EXPECT_EQ (juce::PropertiesFile (SettingsFile::getFile(), SettingsFile::getOptions()).getIntValue ("gpu"), 1);
+    expectBothShow (6, 2);
+
+    // Edited by hand: without "gpu", both show it off.
+    ASSERT_TRUE (SettingsFile::getFile().replaceWithText (R"(<PROPERTIES><VALUE name="scale" val="0.5"/></PROPERTIES>)"));
+    expectBothShow (1, 1);
 }

@@ -214,3 +214,114 @@ TEST (SafeXmlDifferential, EveryDocumentTheTestsHoldGivesJucesTreeOrIsRefusedFor
 
     EXPECT_GT (compared, 30);
 }
+
+//==============================================================================
+namespace
+{
+    // JUCE's writer escapes these as references that XML forbids (or, in
+    // names, writes them as they are), beside characters it writes as allowed
+    // references: one of the basic plane and one of each plane a stand-in
+    // could come from.
+    std::vector<juce::juce_wchar> charactersJuceEscapes()
+    {
+        std::vector<juce::juce_wchar> characters;
+
+        for (juce::juce_wchar c = 1; c < 0x20; ++c)
+            characters.push_back (c);
+
+        for (const juce::juce_wchar c : { 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff, 0xe9, 0x1f600, 0xf0000, 0x10fffd })
+            characters.push_back (c);
+
+        return characters;
+    }
+
+    juce::String around (juce::juce_wchar c) { return "a" + juce::String::charToString (c) + "b"; }
+
+    struct WrittenTree
+    {
+        std::unique_ptr<juce::XmlElement> tree;
+        bool inTextOrValues;   // else in names, which JUCE's parser refuses too
+    };
+
+    void addTreesHolding (juce::juce_wchar c, std::vector<WrittenTree>& trees)
+    {
+        auto inText = std::make_unique<juce::XmlElement> ("vorle");
+        inText->addTextElement (around (c));
+        inText->createNewChildElement ("PARAM")->setAttribute ("id", "slope");
+        inText->addTextElement (juce::String::charToString (c));
+        trees.push_back ({ std::move (inText), true });
+
+        auto inValues = std::make_unique<juce::XmlElement> ("vorle");
+        inValues->setAttribute ("PresetName", around (c));
+        inValues->createNewChildElement ("PARAM")->setAttribute ("value", juce::String::charToString (c));
+        trees.push_back ({ std::move (inValues), true });
+
+        // In names JUCE writes them as they are: only those XML forbids.
+        if (c >= 0x20 && (c < 0xd800 || c > 0xdfff) && c < 0xfffe)
+            return;
+
+        trees.push_back ({ std::make_unique<juce::XmlElement> (around (c)), false });
+
+        auto inAttributeName = std::make_unique<juce::XmlElement> ("vorle");
+        inAttributeName->setAttribute (juce::Identifier (around (c)), "1");
+        trees.push_back ({ std::move (inAttributeName), false });
+    }
+
+    std::vector<std::pair<juce::String, juce::XmlElement::TextFormat>> everyTextFormat()
+    {
+        juce::XmlElement::TextFormat unixLines, narrow, latin;
+        unixLines.newLineChars = "\n";
+        narrow.lineWrapLength = 0;
+        latin.customEncoding = "ISO-8859-1";
+
+        return { { "default", {} },
+                 { "single line", juce::XmlElement::TextFormat().singleLine() },
+                 { "without header", juce::XmlElement::TextFormat().withoutHeader() },
+                 { "single line without header", juce::XmlElement::TextFormat().singleLine().withoutHeader() },
+                 { "line feeds", unixLines },
+                 { "every attribute on a line", narrow },
+                 { "another encoding named", latin } };
+    }
+}
+
+TEST (SafeXmlDifferential, WhatJucesWriterEscapesInEveryFormatGivesJucesTree)
+{
+    std::vector<WrittenTree> trees;
+
+    for (const auto c : charactersJuceEscapes())
+        addTreesHolding (c, trees);
+
+    // All at once, in text and values, beside the planes the stand-ins avoid.
+    auto all = std::make_unique<juce::XmlElement> ("vorle");
+
+    for (const auto c : charactersJuceEscapes())
+    {
+        all->addTextElement (around (c));
+        all->createNewChildElement ("PARAM")->setAttribute ("value", around (c));
+    }
+
+    trees.push_back ({ std::move (all), true });
+
+    for (const auto& [tree, inTextOrValues] : trees)
+    {
+        for (const auto& [formatName, format] : everyTextFormat())
+        {
+            const auto text = tree->toString (format);
+            SCOPED_TRACE (formatName + ": " + text.substring (0, 200));
+            const auto jucesTree = juce::parseXML (text);
+            const auto ours = SafeXml::parse (text);
+
+            if (inTextOrValues)
+                ASSERT_NE (jucesTree, nullptr);
+
+            if (jucesTree == nullptr)
+            {
+                EXPECT_EQ (ours, nullptr);
+                continue;
+            }
+
+            ASSERT_NE (ours, nullptr);
+            EXPECT_TRUE (ours->isEquivalentTo (jucesTree.get(), false));
+        }
+    }
+}

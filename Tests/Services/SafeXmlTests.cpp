@@ -35,6 +35,22 @@ namespace
         return text.toUTF8();
     }
 
+    juce::String nestedAround (const juce::String& text, int depth)
+    {
+        return juce::String::repeatedString ("<a>", depth) + text + juce::String::repeatedString ("</a>", depth);
+    }
+
+    // Stand-ins for the references XML forbids come from a plane the document leaves unused.
+    juce::String withEveryPlaneInUse()
+    {
+        juce::String text ("<vorle>&#1;");
+
+        for (int plane = 1; plane <= 16; ++plane)
+            text << "&#" << (plane << 16) << ";";
+
+        return text + "</vorle>";
+    }
+
     // A self-referencing entity: JUCE's parser expands it until the stack runs out.
     const juce::String entityBomb { R"(<!DOCTYPE vorle [<!ENTITY a "X&a;">]><vorle version="&a;"/>)" };
 
@@ -45,6 +61,12 @@ namespace
         { "comments", R"(<!-- a --><vorle><!-- b <c> --></vorle>)", true },
         { "escaped markup in values", R"(<vorle note="&lt;!DOCTYPE x&gt;">&lt;!ENTITY&gt;</vorle>)", true },
         { "nesting at the limit", nested (SafeXml::maximumNesting), true },
+        { "references to characters XML forbids as JUCE writes them",
+          R"(<vorle a="&#1;&#x1b;">&#55296;&#65534;<![CDATA[&#1;]]><!--&#2;--></vorle>)", true },
+        { "such a reference nested at the limit", nestedAround ("&#27;", SafeXml::maximumNesting), true },
+        { "such a reference one level too deep", nestedAround ("&#27;", SafeXml::maximumNesting + 1), false },
+        { "such a reference after a document type", R"(<!DOCTYPE vorle><vorle a="&#1;"/>)", false },
+        { "such a reference beside characters of every plane", withEveryPlaneInUse(), false },
         { "self-referencing entity", entityBomb, false },
         { "entity after a declaration", R"(<?xml version="1.0"?><!DOCTYPE v [<!ENTITY a "x">]><v a="&a;"/>)", false },
         { "document type without entities", R"(<!DOCTYPE vorle><vorle/>)", false },

@@ -39,7 +39,7 @@ TEST_P (DesktopFileLines, AreCopiedIntoTheSettings)
     ASSERT_TRUE (desktopFile.replaceWithText (c.text));
 
     {
-        juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+        kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
         SettingsFile::importDesktopFile (settings, desktopFile);
 
         if (c.expectedScale.isVoid())
@@ -91,7 +91,7 @@ TEST (DesktopFile, MissingFileOrFolderChangesAndSavesNothing)
     ASSERT_TRUE (folder.createDirectory());
     const auto settingsFile = folder.getChildFile ("settings.settings");
 
-    juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+    kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
     SettingsFile::importDesktopFile (settings, folder.getChildFile ("kestrune.txt"));
     SettingsFile::importDesktopFile (settings, folder);   // a folder, not a file
     SettingsFile::importDesktopFile (settings, {});
@@ -293,7 +293,8 @@ TEST (SettingsFileCheck, ValuesJuceReadsAsXmlWhenSavingAreChecked)
         { "element at the deepest nesting a saved file keeps", HiddenNesting::nested (deepestValue), true },
         { "element after white space and a comment", " <!-- x --><b/>", true },
         { "element one level deeper", HiddenNesting::nested (deepestValue + 1), false },
-        { "element left open", " <b><b>", false },
+        // JUCE's parser refuses it without going deep, and JUCE keeps it as text.
+        { "element left open", " <b><b>", true },
     };
 
     for (const auto& c : values)
@@ -311,6 +312,56 @@ TEST (SettingsFileCheck, ValuesJuceReadsAsXmlWhenSavingAreChecked)
         EXPECT_TRUE (settings.saveIfNeeded());
         EXPECT_TRUE (PropertiesFileCheck::isReadable (settingsFile));
         settingsFile.getSiblingFile ("settings.settings.refused").deleteFile();
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFileCheck, FilesJuceWroteForValuesTheProductStoresAreNeverRefused)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto settingsFile = folder.getChildFile ("settings.settings");
+
+    juce::String everyEscapedCharacter;
+
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        everyEscapedCharacter += juce::String::charToString (c);
+
+    for (const juce::juce_wchar c : { 0xd800, 0xdfff, 0xfffe, 0xffff })
+        everyEscapedCharacter += juce::String::charToString (c);
+
+    juce::XmlElement deviceSetup ("DEVICESETUP");
+    deviceSetup.setAttribute ("audioOutputDeviceName", "Card" + everyEscapedCharacter);
+
+    const struct { const char* label; const char* key; juce::String value; } values[] = {
+        { "a last-state path holding ESC", "lastStateFile", "/home/user/Saved " + juce::String::charToString (0x1b) + "[1m.state" },
+        { "text that starts like markup", "theme", "<3 bass" },
+        { "every character JUCE's writer escapes", "theme", everyEscapedCharacter },
+        { "a device setup naming a device with them", "audioSetup",
+          deviceSetup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
+    };
+
+    for (const auto& c : values)
+    {
+        SCOPED_TRACE (c.label);
+        settingsFile.deleteFile();
+
+        // Written, read and written again by JUCE's properties file, as runs of the program do.
+        for (int run = 0; run < 2; ++run)
+        {
+            juce::String logLine;
+            ASSERT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
+            EXPECT_TRUE (logLine.isEmpty()) << logLine;
+
+            juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
+            EXPECT_EQ (settings.getValue (c.key, c.value), c.value);
+            settings.setValue (c.key, c.value);
+            settings.setValue ("run", run);
+            ASSERT_TRUE (settings.save());
+        }
+
+        EXPECT_TRUE (PropertiesFileCheck::isReadable (settingsFile));
     }
 
     folder.deleteRecursively();

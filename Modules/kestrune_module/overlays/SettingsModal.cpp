@@ -1,7 +1,5 @@
 #include "SettingsModal.h"
 
-#include "kestrune_module/services/PropertiesFileCheck.h"
-
 namespace kestrune
 {
 
@@ -44,27 +42,9 @@ namespace
 
         return defaultScale;
     }
-
-    // JUCE re-reads the file with its own parser, which a hostile file written
-    // while an editor is open would overflow: it is checked first, and a refused
-    // one leaves the settings in memory as they are.
-    bool reloadChecked (juce::PropertiesFile& settings)
-    {
-        juce::String logLine;
-        const auto readable = PropertiesFileCheck::checkBeforeReloading (settings.getFile(), logLine);
-
-        if (logLine.isNotEmpty())
-            juce::Logger::writeToLog (logLine);
-
-        if (! readable)
-            return false;
-
-        settings.reload();
-        return true;
-    }
 }
 
-SettingsModal::SettingsModal (juce::PropertiesFile& settingsToUse, ToastManager& toasts)
+SettingsModal::SettingsModal (SharedPropertiesFile& settingsToUse, ToastManager& toasts)
     : toastManager (&toasts),
       settings (&settingsToUse),
       settingsFileListener (settingsToUse.getFile())
@@ -117,19 +97,19 @@ void SettingsModal::selectFromSettings()
 
 void SettingsModal::reloadSettings()
 {
-    if (! reloadChecked (*settings))
+    if (! settings->reloadKeepingChanges())
         return;
 
     selectFromSettings();
     settings->sendChangeMessage();
 }
 
-bool SettingsModal::reloadUnlessUnsaved (juce::PropertiesFile& settingsToReload)
+bool SettingsModal::reloadUnlessUnsaved (SharedPropertiesFile& settingsToReload)
 {
     if (settingsToReload.needsToBeSaved())
         return false;
 
-    return reloadChecked (settingsToReload);
+    return settingsToReload.reloadKeepingChanges();
 }
 
 void SettingsModal::buttonClicked (juce::Button*)
@@ -143,7 +123,7 @@ void SettingsModal::comboBoxChanged (juce::ComboBox* box)
     else if (box == &accelerationBox)
         settings->setValue ("gpu", accelerationBox.getSelectedId() - 1);
 
-    if (! settings->saveIfNeeded())
+    if (! settings->saveChanges())
         logSaveFailure();
 }
 

@@ -3,9 +3,8 @@
 #include "ModalWindow.h"
 
 #include "kestrune_module/services/FileListener.h"
+#include "kestrune_module/services/SharedPropertiesFile.h"
 #include "kestrune_module/widgets/DropShadowList.h"
-
-#include <juce_data_structures/juce_data_structures.h>
 
 namespace kestrune
 {
@@ -16,11 +15,11 @@ class ToastManager;
     hardware-accelerated drawing ("gpu"). A choice is written into the settings
     file and saved at once; editors listening to the file apply it. The window
     also watches the file on disk, so it shows what another instance wrote and
-    passes such changes on to the editors.
+    passes such changes on to the editors. A choice is written over what the
+    file holds at that moment, so choices made in other instances stay.
 
     A save that fails is logged and keeps the choice in the settings held in
-    memory: it stays in effect while the plug-in is loaded, provided editors
-    re-read the file through reloadUnlessUnsaved. */
+    memory: it stays in effect while the plug-in is loaded. */
 class SettingsModal : public ModalWindow,
                       public juce::Button::Listener,
                       public juce::ChangeBroadcaster,
@@ -28,7 +27,7 @@ class SettingsModal : public ModalWindow,
                       public juce::ChangeListener
 {
 public:
-    SettingsModal (juce::PropertiesFile& settings, ToastManager& toastManager);
+    SettingsModal (SharedPropertiesFile& settings, ToastManager& toastManager);
     ~SettingsModal() override;
 
     /** Re-reads the file, re-selects the boxes without notification and tells
@@ -37,10 +36,9 @@ public:
     void reloadSettings();
 
     /** Re-reads the settings file from disk, unless the settings hold a change
-        that could not be saved yet: the file's older values would replace the
-        user's choice; or unless PropertiesFileCheck refuses the file, which is
-        then moved aside and logged. True when it re-read the file. */
-    static bool reloadUnlessUnsaved (juce::PropertiesFile& settings);
+        that could not be saved yet; or unless PropertiesFileCheck refuses the
+        file, which is then moved aside and logged. True when it re-read the file. */
+    static bool reloadUnlessUnsaved (SharedPropertiesFile& settings);
 
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* comboBoxThatHasChanged) override;
@@ -57,7 +55,7 @@ private:
     void logSaveFailure() const;
 
     ToastManager* toastManager = nullptr;
-    juce::PropertiesFile* settings = nullptr;
+    SharedPropertiesFile* settings = nullptr;
     juce::Label versionLabel;
     juce::ComboBox scaleBox;
     juce::Label scaleCaption;

@@ -7,6 +7,7 @@
 #include "kestrune_module/presets/PresetManager.h"
 #include "kestrune_module/presets/PresetUpdater.h"
 #include "kestrune_module/services/SharedKestruneLogger.h"
+#include "kestrune_module/services/SharedPropertiesFile.h"
 #include "kestrune_module/services/ToastManager.h"
 
 namespace kestrune
@@ -75,7 +76,7 @@ public:
     void replaceInvalidParameterValues (juce::ValueTree& tree);
 
     /** The user's interface settings, shared through the file by every instance. */
-    juce::PropertiesFile& getSettings() noexcept { return settings; }
+    SharedPropertiesFile& getSettings() noexcept { return settings; }
 
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presetManager;
@@ -119,7 +120,7 @@ private:
     juce::String settingsFileLogLine;
 
 public:
-    juce::PropertiesFile settings;
+    SharedPropertiesFile settings;
 
 protected:
     PresetUpdater* presetUpdater = nullptr;

@@ -26,13 +26,30 @@ namespace
     // JUCE's properties file hands every value to its own parser whenever it
     // saves, which reads an element when the value starts with one after white
     // space, and writes what it read two levels down in the file (inside
-    // PROPERTIES and VALUE), where the next opening must still accept it.
+    // PROPERTIES and VALUE), where the next opening must still accept it. A value
+    // SafeXml refuses goes to JUCE's parser only when the parser can neither
+    // recurse deeply on it (each level needs a '<'), nor expand entities (they
+    // need a document type), nor circle on a processing instruction: that parser
+    // mostly refuses it too ("<3 bass"), and JUCE then keeps it as text.
     bool isSafeValue (const juce::String& value)
     {
         auto start = value.getCharPointer();
         start.incrementToEndOfWhitespace();
+        constexpr auto depthInTheFile = SafeXml::maximumNesting - 2;
 
-        return *start != '<' || SafeXml::parse (value, SafeXml::maximumNesting - 2) != nullptr;
+        if (*start != '<' || SafeXml::parse (value, depthInTheFile) != nullptr)
+            return true;
+
+        const auto openings = value.length() - value.removeCharacters ("<").length();
+
+        if (value.contains ("<?") || value.contains ("<!DOCTYPE") || openings > depthInTheFile)
+            return false;
+
+        const auto asJuceSavesIt = juce::parseXML (value);
+
+        return asJuceSavesIt == nullptr
+                || SafeXml::parse (asJuceSavesIt->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                                   depthInTheFile) != nullptr;
     }
 
     Refusal setAsideIfRefused (const juce::File& file)

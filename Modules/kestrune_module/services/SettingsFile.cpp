@@ -37,7 +37,7 @@ juce::File SettingsFile::getDesktopFile()
     return juce::File (desktop + juce::File::getSeparatorString() + "kestrune.txt");
 }
 
-void SettingsFile::importDesktopFile (juce::PropertiesFile& settings, const juce::File& desktopFile)
+void SettingsFile::importDesktopFile (SharedPropertiesFile& settings, const juce::File& desktopFile)
 {
     if (desktopFile == juce::File() || ! desktopFile.existsAsFile())
         return;
@@ -64,7 +64,7 @@ void SettingsFile::importDesktopFile (juce::PropertiesFile& settings, const juce
         }
     }
 
-    settings.saveIfNeeded();
+    settings.saveChanges();
 }
 
 } // namespace kestrune

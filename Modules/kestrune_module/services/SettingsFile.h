@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "SharedPropertiesFile.h"
 
 namespace kestrune
 {
@@ -20,7 +20,7 @@ struct SettingsFile
 
     /** Copies the desktop file's settings into the properties, then saves them
         if anything changed. A missing desktop file changes and saves nothing. */
-    static void importDesktopFile (juce::PropertiesFile& settings, const juce::File& desktopFile);
+    static void importDesktopFile (SharedPropertiesFile& settings, const juce::File& desktopFile);
 
     /** The scale factors an editor can be drawn at; a desktop value outside this
         range (or not a number) would leave no usable editor, so it is ignored. */

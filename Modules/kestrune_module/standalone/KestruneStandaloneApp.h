@@ -8,7 +8,8 @@ namespace kestrune
 {
 
 /** The standalone application: opens its properties file and its window, and
-    saves the plug-in state on every orderly way out. */
+    saves the plug-in state on every orderly way out, SIGTERM and SIGHUP among
+    them (JUCE ends the loop on SIGINT alone). */
 class KestruneStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -24,6 +25,11 @@ public:
     void systemRequestedQuit() override;
 
     virtual StandaloneWindow* createWindow();
+
+    /** The properties the window and the holder keep: the user settings file,
+        or properties in memory only when that file was refused and could not be
+        moved aside, so it is neither read nor written over. */
+    juce::PropertySet* getSettings();
 
     /** The one audio device type the window offers, or none for the system's:
         the application's own choice; tests run a device of their own. */
@@ -46,7 +52,13 @@ public:
     QuitRetry quitRetry { *this };
 
 private:
+    class EndingSignals;
+
     int quitAttempts = 0;
+    std::unique_ptr<juce::PropertiesFile> settingsInMemory;
+    // The settings file's refusal, written again once the product's log exists.
+    juce::String settingsRefusal;
+    std::unique_ptr<EndingSignals> endingSignals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneStandaloneApp)
 };

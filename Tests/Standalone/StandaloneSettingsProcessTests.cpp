@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "StandaloneWindowSupport.h"
+#include "TestEnvironment.h"
+#include "VorleAudioProcessor.h"
+#include "kestrune_module/lookandfeel/SharedKestruneLookAndFeel.h"
+#include "kestrune_module/overlays/SettingsModal.h"
+#include "kestrune_module/services/SettingsFile.h"
+
+#include <csignal>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+// The built application in its own process, on this test's virtual display and
+// temporary home, with the settings it keeps: ended by the signals a desktop
+// and a terminal send, reading a settings file it cannot move aside, and
+// writing the plug-in's settings beside an instance in this process.
+namespace
+{
+    juce::String applicationPath() { return fileAt (VORLE_STANDALONE_APP).getFullPathName(); }
+
+    // Other tests open windows titled "Vorle" on the same display: the
+    // application's is the one its process id owns.
+    bool showsItsWindow (pid_t app)
+    {
+        const auto script = fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
+        const auto pid = spawn ({ "/usr/bin/python3", script.getFullPathName(), "wait", juce::String ((int) app), "Vorle", "60" });
+        return pid > 0 && waitForExit (pid, 70000) == 0;
+    }
+
+    int endWith (pid_t app, int signal)
+    {
+        kill (app, signal);
+        const auto status = waitForExit (app, 30000);
+
+        if (status < 0)
+            kill (app, SIGKILL);
+
+        return status;
+    }
+
+    // A state with a tilt of 5 dB, so a test can see it was kept.
+    juce::String stateTiltedBy5dB()
+    {
+        auto holder = makeHolder (nullptr);
+        setParameter (*holder, "tiltgain", 5.0f);
+        juce::MemoryBlock block;
+        holder->processor->getStateInformation (block);
+        return block.toBase64Encoding();
+    }
+
+    float tiltOfState (const juce::String& stateText)
+    {
+        juce::MemoryBlock block;
+
+        if (! block.fromBase64Encoding (stateText))
+            return -100.0f;
+
+        auto holder = makeHolder (nullptr);
+        holder->processor->setStateInformation (block.getData(), (int) block.getSize());
+        return getParameter (*holder, "tiltgain");
+    }
+
+    /** Runs the application with the folder read-only, in a mount namespace of
+        its own; empty when no namespace can be made here (it needs root). */
+    juce::StringArray withReadOnlyFolder (const juce::File& folder)
+    {
+        const juce::String script = "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\"";
+        juce::ChildProcess probe;
+
+        if (! probe.start (juce::StringArray { "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh",
+                                               folder.getFullPathName(), "/bin/true" })
+            || ! probe.waitForProcessToFinish (10000) || probe.getExitCode() != 0)
+            return {};
+
+        return { "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", folder.getFullPathName(), applicationPath() };
+    }
+}
+
+class StandaloneSettingsProcessOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        getTestHome().deleteRecursively();
+        ASSERT_TRUE (applicationSettingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (SettingsFile::getFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (findStuckJackLock().isEmpty()) << findStuckJackLock();
+    }
+
+    juce::File runLog() const { return getTestHome().getChildFile ("run.log"); }
+};
+
+class StandaloneEndingSignalOnScreen : public StandaloneSettingsProcessOnScreen,
+                                       public ::testing::WithParamInterface<int> {};
+
+TEST_P (StandaloneEndingSignalOnScreen, EndsTheProgramAsAnInterruptDoesSavingItsStateAndPlace)
+{
+    {
+        juce::PropertiesFile settings (applicationSettingsFile(), {});
+        settings.setValue ("filterState", stateTiltedBy5dB());
+        ASSERT_TRUE (settings.save());
+    }
+
+    const auto app = spawn ({ applicationPath() }, runLog());
+    ASSERT_GT (app, 0);
+    ASSERT_TRUE (showsItsWindow (app));
+
+    ASSERT_EQ (endWith (app, GetParam()), 0) << runLog().loadFileAsString();
+
+    juce::PropertiesFile settings (applicationSettingsFile(), {});
+
+    for (const auto* key : { "windowX", "windowY", "audioSetup", "shouldMuteInput", "filterState" })
+        EXPECT_TRUE (settings.containsKey (key)) << key;
+
+    EXPECT_EQ (tiltOfState (settings.getValue ("filterState")), 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, StandaloneEndingSignalOnScreen, ::testing::Values (SIGTERM, SIGHUP),
+                          [] (const ::testing::TestParamInfo<int>& signal) { return std::string (signal.param == SIGTERM ? "Terminate" : "HangUp"); });
+
+TEST_F (StandaloneSettingsProcessOnScreen, ARefusedSettingsFileThatCannotBeMovedAsideIsNeitherReadNorWritten)
+{
+    const auto nested = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 300000);
+    ASSERT_TRUE (applicationSettingsFile().replaceWithText (nested));
+
+    const auto command = withReadOnlyFolder (applicationSettingsFile().getParentDirectory());
+
+    if (command.isEmpty())
+        GTEST_SKIP() << "NOT RUN: no private mount namespace can be made here (unshare -m needs root)";
+
+    const auto app = spawn (command, runLog());
+    ASSERT_GT (app, 0);
+    EXPECT_TRUE (showsItsWindow (app)) << runLog().loadFileAsString();
+    EXPECT_EQ (endWith (app, SIGINT), 0) << runLog().loadFileAsString();
+
+    EXPECT_EQ (applicationSettingsFile().loadFileAsString(), nested);
+    const auto log = SettingsFile::getFile().getSiblingFile ("log.log").loadFileAsString();
+    EXPECT_TRUE (log.contains ("Settings file refused") && log.contains ("could not be moved")) << log;
+}
+
+TEST_F (StandaloneSettingsProcessOnScreen, AChoiceMadeHereKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    // Open before the other process writes, as a second plug-in window is.
+    SharedKestruneLookAndFeel lookAndFeel;
+    lookAndFeel->setTheme ("Default");
+    VorleAudioProcessor here;
+    SettingsModal window (here.settings, here.toastManager);
+
+    // The application copies the desktop file's GPU line into the settings and
+    // saves them as it starts (off: drawing through OpenGL is not what is tested).
+    const auto desktopFile = getTestHome().getChildFile ("Desktop/kestrune.txt");
+    ASSERT_TRUE (desktopFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (desktopFile.replaceWithText ("GPU=0\n"));
+    const auto app = spawn ({ applicationPath() }, runLog());
+    ASSERT_GT (app, 0);
+    ASSERT_TRUE (showsItsWindow (app));
+
+    window.getScaleBox().setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_EQ (endWith (app, SIGINT), 0) << runLog().loadFileAsString();
+
+    juce::PropertiesFile onDisk (SettingsFile::getFile(), SettingsFile::getOptions());
+    EXPECT_EQ (onDisk.getDoubleValue ("scale"), 2.0);
+    EXPECT_EQ (onDisk.getValue ("gpu"), "0");
+}
