@@ -98,3 +98,14 @@ TEST (Lv2Description, TheMaintainerIsTheMakerWithItsHomePageAndNoEMailAddress)
     EXPECT_EQ (dsp.objectsOf ("foaf:homepage"), std::vector<std::string> { "https://kestrune.com/" });
     EXPECT_TRUE (dsp.objectsOf ("foaf:mbox").empty());
 }
+
+// Hosts read a UI's features from the manifest before, or instead of, its own file:
+// one that sees the user may not resize the UI sizes its window by the UI's requests
+// alone, smaller as well as larger.
+TEST (Lv2Description, TheManifestSaysTheUserDoesNotResizeTheUi)
+{
+    const TurtleFile manifest (kestrune::test::fileAt (VORLE_LV2_BUNDLE).getChildFile ("manifest.ttl"));
+    ASSERT_EQ (manifest.status, SERD_SUCCESS);
+
+    EXPECT_EQ (manifest.objectsOf ("lv2:optionalFeature"), std::vector<std::string> { "ui:noUserResize" });
+}
