@@ -5,7 +5,7 @@
 #    window manager (openbox) and ten times without one, opens where it was left;
 #  - jalv.gtk3 with the LV2 on a JACK dummy server, under openbox, resizes its
 #    window to the editor at every size the user picks in the settings file the
-#    running editor watches.
+#    running editor watches, up through the sizes and back down.
 set -euo pipefail
 source "$(dirname "$0")/jack-clients.sh"
 cd "$(dirname "$0")/.."
@@ -107,9 +107,9 @@ write_scale () {
 }
 
 # jalv's top-level window carries the plug-in's name and holds its menu bar
-# above the editor: "width height minimum-width minimum-height". The minimum is
-# the size the editor asked jalv for; jalv lets the user resize its window, so
-# it grows to hold a larger editor but keeps its size when the editor shrinks.
+# above the editor: "width height minimum-width minimum-height". The UI takes no
+# resizing by the user, so jalv's window is exactly as large as the editor asks,
+# whether that is larger or smaller than before.
 jalv_window () {
     local id
     id=$(xwininfo -root -tree | awk '/"Vorle": \("jalv.gtk3"/ { print $1; exit }')
@@ -131,15 +131,12 @@ wait_for "jalv_window"
 wait_for "[ \"\$(jalv_window | cut -d' ' -f1)\" = 670 ]"
 read -r _ base_h _ <<< "$(jalv_window)"
 menu_h=$((base_h - 357))
-largest_w=670 largest_h=$base_h
 
-for scale in 0.5 0.75 1.25 1.5 2 1; do
+for scale in 0.5 0.75 1.25 1.5 2 1.5 1.25 1 0.75 0.5; do
     write_scale "$scale"
     want_w=$(awk -v s="$scale" 'BEGIN { printf "%d", 670 * s + 0.5 }')
     want_h=$(awk -v s="$scale" -v m="$menu_h" 'BEGIN { printf "%d", 357 * s + 0.5 + m }')
-    [ "$want_w" -gt "$largest_w" ] && largest_w=$want_w
-    [ "$want_h" -gt "$largest_h" ] && largest_h=$want_h
-    want="$largest_w $largest_h $want_w $want_h"
+    want="$want_w $want_h $want_w $want_h"
     got=""
     # The editor looks at the file once a second.
     for _ in $(seq 1 40); do
@@ -148,7 +145,7 @@ for scale in 0.5 0.75 1.25 1.5 2 1; do
         sleep 0.1
     done
     within_a_pixel "$got" "$want" || fail "jalv at scale $scale: window and request $got, expected $want"
-    echo "jalv.gtk3 at scale $scale: window ${got% * *}, the editor's request ${got#* * }"
+    echo "jalv.gtk3 at scale $scale: window ${got% * *}, its minimum ${got#* * }"
 done
 
 end_process "$jalv_pid"

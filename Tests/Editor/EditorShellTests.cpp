@@ -3,6 +3,7 @@
 #include "kestrune_module/services/ToastManager.h"
 
 #include <limits>
+#include <map>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -411,3 +412,107 @@ TEST_F (EditorTest, ComboBoxMenusOpenInsideTheEditorAndScaleWithIt)
     otherWindow.removeChildComponent (&plain);
     window.removeChildComponent (&e);
 }
+
+//==============================================================================
+// The arrow keys go to the knob the user last clicked or tabbed to, and to no
+// control after a click on one that takes no keys; clicks and keys come through
+// the editor's window as the user's do.
+struct EditorKeysOnScreen : EditorTest
+{
+    struct Knob
+    {
+        const char* parameterID;
+        juce::Point<float> centre;
+    };
+
+    static constexpr Knob knobs[] { { "frequency", { 68.0f, 137.0f } }, { "slope", { 155.0f, 137.0f } },
+                                    { "tiltgain", { 242.0f, 137.0f } }, { "mastergain", { 596.0f, 137.0f } },
+                                    { "midsidetilt", { 596.0f, 251.0f } } };
+
+    std::map<juce::String, float> values() const
+    {
+        std::map<juce::String, float> result;
+
+        for (auto* parameter : processor->getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                result[withId->paramID] = parameter->getValue();
+
+        return result;
+    }
+
+    /** The parameters whose values differ between the two snapshots. */
+    static juce::StringArray moved (const std::map<juce::String, float>& before, const std::map<juce::String, float>& after)
+    {
+        juce::StringArray ids;
+
+        for (const auto& [id, value] : after)
+            if (before.at (id) != value)
+                ids.add (id);
+
+        return ids;
+    }
+
+    static void pressUp (OnScreen& window) { window.getPeer().handleKeyPress (juce::KeyPress (juce::KeyPress::upKey)); }
+};
+
+TEST_F (EditorKeysOnScreen, UpMovesOnlyTheKnobLastClickedOrTabbedTo)
+{
+    auto& e = open();
+    OnScreen window (e);
+
+    for (const auto& knob : knobs)
+    {
+        window.click (knob.centre);
+        const auto before = values();
+        pressUp (window);
+        EXPECT_EQ (moved (before, values()), juce::StringArray (knob.parameterID)) << knob.parameterID;
+        EXPECT_GT (values()[knob.parameterID], before.at (knob.parameterID)) << knob.parameterID;
+    }
+
+    // Places that take no keys: a caption, a mode button, the drawing between the panels.
+    for (const auto place : { juce::Point<float> (51.0f, 247.0f), juce::Point<float> (128.0f, 247.0f),
+                              juce::Point<float> (415.0f, 150.0f) })
+    {
+        window.click (knobs[1].centre);
+        window.click (place);
+        const auto before = values();
+        pressUp (window);
+        EXPECT_TRUE (moved (before, values()).isEmpty()) << place.toString() << ": " << moved (before, values()).joinIntoString (" ");
+    }
+
+    // Tab goes on from Slope to Tilt, the next knob along.
+    window.click (knobs[1].centre);
+    window.getPeer().handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    const auto before = values();
+    pressUp (window);
+    EXPECT_EQ (moved (before, values()), juce::StringArray ("tiltgain"));
+}
+
+struct KnobWithKeysOnScreen : EditorKeysOnScreen, ::testing::WithParamInterface<const char*> {};
+
+TEST_P (KnobWithKeysOnScreen, ShowsItInItsRing)
+{
+    writeSettings (settingsWith ("theme", GetParam()));
+    auto& e = open();
+    OnScreen window (e);
+    window.click (knobs[1].centre);
+
+    const auto image = renderComponent (e);
+    saveTestImage (image);
+
+    // The top of the ring's border, on the clicked knob and on its neighbour.
+    const auto primary = e.findColour (KestruneLookAndFeel::primaryColourId);
+    const auto border = e.findColour (KestruneLookAndFeel::elementBorderColourId);
+    ASSERT_NE (primary, border);
+    EXPECT_PRED3 (isNear, pixelAt (image, 155, 116), primary, 2);
+    EXPECT_PRED3 (isNear, pixelAt (image, 242, 116), border, 2);
+
+    // The knob that had the keys shows it no more once another has them.
+    window.click (knobs[2].centre);
+    const auto next = renderComponent (e);
+    saveTestImage (next, "next");
+    EXPECT_PRED3 (isNear, pixelAt (next, 155, 116), border, 2);
+    EXPECT_PRED3 (isNear, pixelAt (next, 242, 116), primary, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Themes, KnobWithKeysOnScreen, ::testing::Values ("Default", "Light", "Neon"));

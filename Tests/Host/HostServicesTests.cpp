@@ -4,6 +4,7 @@
 
 #include "HostedPlugin.h"
 #include "TestEnvironment.h"
+#include "kestrune_module/services/SettingsFile.h"
 
 using kestrune::test::HostedPlugin;
 using Format = HostedPlugin::Format;
@@ -25,6 +26,14 @@ protected:
         juce::String error;
         plugin = HostedPlugin::load (GetParam(), error);
         ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    // Every later instance of the program would take its settings from the desktop file.
+    void TearDown() override
+    {
+        plugin.reset();
+        desktopFile.deleteFile();
+        kestrune::SettingsFile::getFile().deleteFile();
     }
 
     juce::File desktopFile;

@@ -252,7 +252,13 @@ TEST_F (HostedEditorOnScreen, ClosingWhileToastsArePendingLosesNothingAndCrashes
     EXPECT_LT (window.countScreenPixels (defaultBackground), 100);
 }
 
-TEST_F (HostedEditorOnScreen, HardwareAccelerationDrawsTheEditorThroughOpenGL)
+// In an LV2 host JUCE's client runs the editor's messages on the host's thread
+// in its idle calls, beside the OpenGL render thread. JUCE's LV2 host now and
+// then shows a new LV2 editor only at its first resize (see below), so only the
+// VST3's picture is checked; jalv shows the LV2 drawn (Tools/desktop-check.sh).
+struct HardwareAccelerationOnScreen : HostedEditorOnScreen, ::testing::WithParamInterface<Format> {};
+
+TEST_P (HardwareAccelerationOnScreen, DrawsTheEditorThroughOpenGL)
 {
     // Mesa keeps a few blocks for the life of the process and is unloaded before the
     // leak check runs; kept loaded, its blocks are known by name (lsan.supp).
@@ -260,21 +266,28 @@ TEST_F (HostedEditorOnScreen, HardwareAccelerationDrawsTheEditorThroughOpenGL)
         ::dlopen (library, RTLD_LAZY | RTLD_NODELETE);
 
     writeSettings ("gpu", "1");
-    auto plugin = loadVst3();
-    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    auto plugin = HostedPlugin::load (GetParam(), error);
+    ASSERT_NE (plugin, nullptr) << error;
 
     HostWindow window (*plugin, { 50, 50 });
     ASSERT_NE (window.editor, nullptr);
 
     // Mesa's software renderer draws the window; the picture is the editor, not black.
-    EXPECT_TRUE (waitForBackground (window, 20000)) << "background pixels: " << window.countScreenPixels (defaultBackground);
+    const auto drawn = waitForBackground (window, 20000);
     EXPECT_TRUE (processHasLoaded ("_dri.so") || processHasLoaded ("libgallium"));
-
     window.saveScreen();
-    const auto pixels = window.screenPixels();
-    const auto black = (std::size_t) std::count (pixels.begin(), pixels.end(), 0xff000000u);
-    EXPECT_LT (black, pixels.size() / 10);
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_TRUE (drawn) << "background pixels: " << window.countScreenPixels (defaultBackground);
+        const auto pixels = window.screenPixels();
+        const auto black = (std::size_t) std::count (pixels.begin(), pixels.end(), 0xff000000u);
+        EXPECT_LT (black, pixels.size() / 10);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, HardwareAccelerationOnScreen, ::testing::Values (Format::vst3, Format::lv2));
 
 // The user picks each size in the settings file the running editor watches; the
 // host's window follows the editor's own size at every one, in both formats, and

@@ -98,3 +98,31 @@ TEST (Lv2Description, TheMaintainerIsTheMakerWithItsHomePageAndNoEMailAddress)
     EXPECT_EQ (dsp.objectsOf ("foaf:homepage"), std::vector<std::string> { "https://kestrune.com/" });
     EXPECT_TRUE (dsp.objectsOf ("foaf:mbox").empty());
 }
+
+// What lilv, the library under most LV2 hosts, makes of the installed bundle: the
+// class a host's plug-in list sorts it under. lilv names classes from the LV2
+// specification's own bundles, which JUCE's LV2 SDK carries.
+TEST (Lv2Description, HostsListItAsAnEqualiser)
+{
+    const auto specifications = kestrune::test::fileAt (JUCE_LV2_SPECIFICATIONS);
+    ASSERT_TRUE (specifications.getChildFile ("core/lv2core.ttl").existsAsFile()) << specifications.getFullPathName();
+
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE (lv2info.start (juce::StringArray { "env", "LV2_PATH=" + kestrune::test::fileAt (VORLE_LV2_BUNDLE).getParentDirectory().getFullPathName()
+                                                               + ":" + specifications.getFullPathName(),
+                                                    "lv2info", JucePlugin_LV2URI }));
+    const auto output = lv2info.readAllProcessOutput();
+    EXPECT_EQ (lv2info.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("Class:             Equaliser Plugin")) << output;
+}
+
+// Hosts read a UI's features from the manifest before, or instead of, its own file:
+// one that sees the user may not resize the UI sizes its window by the UI's requests
+// alone, smaller as well as larger.
+TEST (Lv2Description, TheManifestSaysTheUserDoesNotResizeTheUi)
+{
+    const TurtleFile manifest (kestrune::test::fileAt (VORLE_LV2_BUNDLE).getChildFile ("manifest.ttl"));
+    ASSERT_EQ (manifest.status, SERD_SUCCESS);
+
+    EXPECT_EQ (manifest.objectsOf ("lv2:optionalFeature"), std::vector<std::string> { "ui:noUserResize" });
+}

@@ -39,6 +39,10 @@ KestruneEditor::KestruneEditor (KestruneProcessor& owner)
 
     addChildComponent (savePresetModal);
     addChildComponent (settingsModal);
+
+    // A click on anything that takes no keys leaves them with the editor, which
+    // uses none, instead of with the control that had them before.
+    setWantsKeyboardFocus (true);
 }
 
 KestruneEditor::~KestruneEditor()

@@ -631,7 +631,8 @@ void KestruneLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, in
     auto ringColour = slider.findColour (sliderRingColourId);
     g.setColour (! enabled ? disabledElementColour : hovered ? ringColour.brighter (hoverLightening) : ringColour);
     g.fillEllipse (ring);
-    g.setColour (border);
+    // The knob that has the arrow keys (itself or its value box) says so with its ring's border.
+    g.setColour (enabled && slider.hasKeyboardFocus (true) ? slider.findColour (primaryColourId) : border);
     g.drawEllipse ({ 9.0f, 12.0f, 42.0f, 42.0f }, 2.0f);
 
     const juce::Rectangle<float> knob (12.0f, 15.0f, 36.0f, 36.0f);

@@ -6,6 +6,10 @@ namespace kestrune
 ParameterChoiceButtons::PCButton::PCButton()
 {
     setBufferedToImage (true);
+
+    // A choice is clicked, not keyed: a click on it takes the keys away from the
+    // knob that had them, and no button holds keys it would not show.
+    setWantsKeyboardFocus (false);
 }
 
 //==============================================================================

@@ -29,6 +29,9 @@ ParameterLabelSlider::ParameterLabelSlider (const juce::String& caption, const j
     slider.setVelocityModeParameters (2.0, 1, 0.001, true);
     slider.setBufferedToImage (true);
 
+    // A click or Tab gives this knob the arrow keys, and no other knob keeps them.
+    slider.setWantsKeyboardFocus (true);
+
     updateTextBox();
 }
 
