@@ -17,6 +17,10 @@
 namespace editortest
 {
 
+/** Far beyond what any step of these tests takes, loaded or not: a wait this long
+    only proves that nothing hangs. */
+constexpr int hangBoundMs = 60000;
+
 inline juce::File factoryFolder() { return juce::File (kestrune::PresetManager::getDefaultFactoryPresetFolder()); }
 inline juce::File userFolder()    { return juce::File (kestrune::PresetManager::getDefaultUserPresetFolder()); }
 

@@ -1,6 +1,7 @@
 #include "DesktopOpener.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,11 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     const std::string argument = fileOrAddress.toStdString();
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
 
+    // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
+    // would reap the opener at once and the watcher could never learn its status.
+    struct sigaction defaultChildSignal {};
+    defaultChildSignal.sa_handler = SIG_DFL;
+
     const auto child = ::fork();
 
     if (child < 0)
@@ -106,6 +112,7 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
         {
             // The host's devices, sockets and files stay with the host, not with a viewer.
             keepOnlyStandardStreamsAnd (reportFd);
+            ::sigaction (SIGCHLD, &defaultChildSignal, nullptr);
             const auto openerProcess = ::fork();
 
             if (openerProcess == 0)
@@ -128,7 +135,16 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     }
 
     int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    auto reaped = ::waitpid (child, &status, 0);
+
+    while (reaped < 0 && errno == EINTR)
+        reaped = ::waitpid (child, &status, 0);
+
+    // In a host that ignores SIGCHLD the kernel has reaped the middle process and
+    // its status is lost. It fails only when no watcher could be made, and the
+    // report's pipe then closes without a word.
+    if (reaped < 0)
+        return errno == ECHILD;
 
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
