@@ -1,10 +1,19 @@
 #include "EditorTestSupport.h"
 
+#include "kestrune_module/editor/DesktopOpener.h"
 #include "kestrune_module/editor/DesktopOpening.h"
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrune;
@@ -120,26 +129,95 @@ TEST (DesktopOpening, GoingAwayBeforeTheAnswerCallsNothing)
     EXPECT_FALSE (called);
 }
 
+namespace
+{
+    /** This thread, and every process it starts, finds no close_range in the
+        kernel, as on Linux before 5.9. */
+    bool hideCloseRangeFromThisThread()
+    {
+       #if defined (__x86_64__)
+        constexpr auto architecture = AUDIT_ARCH_X86_64;
+       #elif defined (__aarch64__)
+        constexpr auto architecture = AUDIT_ARCH_AARCH64;
+       #endif
+
+        sock_filter program[] {
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, arch)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+
+        const sock_fprog filter { (unsigned short) std::size (program), program };
+
+        return ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+            && ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0
+            && ::close_range (~0u, ~0u, 0) < 0 && errno == ENOSYS;
+    }
+
+    /** Opens the file with DesktopOpener from a thread of its own, and waits for
+        the opener's report. */
+    std::optional<char> openFromAThread (const juce::String& file, bool withoutCloseRange)
+    {
+        int ends[2] {};
+
+        if (::pipe2 (ends, O_CLOEXEC) != 0)
+            return {};
+
+        auto started = false;
+
+        std::thread ([&]
+        {
+            if (withoutCloseRange && ! hideCloseRangeFromThisThread())
+                return;
+
+            started = DesktopOpener::start (file, ends[1], hangBoundMs);
+        }).join();
+
+        ::close (ends[1]);
+        std::optional<char> report;
+        pollfd readable { ends[0], POLLIN, 0 };
+        char byte = 0;
+
+        if (started && ::poll (&readable, 1, hangBoundMs) == 1 && ::read (ends[0], &byte, 1) == 1)
+            report = byte;
+
+        ::close (ends[0]);
+        return report;
+    }
+}
+
 TEST (DesktopOpening, TheOpenerGetsNoneOfTheHostsFiles)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     const auto record = getTestHome().getChildFile ("opener-fds.txt");
-    record.deleteFile();
-
-    // A file the host holds open without close-on-exec, as audio devices and sockets may be.
-    const auto held = ::dup2 (::open ("/dev/null", O_RDONLY), 100);
-    ASSERT_EQ (held, 100);
-
     OpenerOnPath opener ("exec /bin/ls /proc/self/fd > '" + record.getFullPathName() + "'");
-    std::optional<bool> answer;
-    DesktopOpening opening ("/tmp/nothing.pdf", 3000, [&answer] (bool opened) { answer = opened; });
-    ASSERT_TRUE (runMessageLoopUntil ([&answer] { return answer.has_value(); }, 5000));
-    ::close (held);
 
-    juce::StringArray fds;
-    fds.addTokens (record.loadFileAsString(), true);
-    fds.removeEmptyStrings();
-    EXPECT_TRUE (*answer);
-    EXPECT_FALSE (fds.isEmpty());
-    EXPECT_FALSE (fds.contains ("100")) << fds.joinIntoString (" ");
+    // Files the host holds open without close-on-exec, as audio devices and sockets
+    // may be: one low, one at the top of the range a process may use.
+    const auto highest = (int) ::sysconf (_SC_OPEN_MAX) - 1;
+    const auto devNull = ::open ("/dev/null", O_RDONLY);
+    ASSERT_EQ (::dup2 (devNull, 100), 100);
+    ASSERT_EQ (::dup2 (devNull, highest), highest);
+    ::close (devNull);
+
+    for (const auto withoutCloseRange : { false, true })
+    {
+        const auto kernel = withoutCloseRange ? "a kernel without close_range" : "a kernel with close_range";
+        record.deleteFile();
+
+        EXPECT_EQ (openFromAThread ("/tmp/nothing.pdf", withoutCloseRange), std::optional<char> ('1')) << kernel;
+
+        juce::StringArray fds;
+        fds.addTokens (record.loadFileAsString(), true);
+        fds.removeEmptyStrings();
+        EXPECT_TRUE (fds.contains ("2")) << kernel << ": " << fds.joinIntoString (" ");
+        EXPECT_FALSE (fds.contains ("100")) << kernel << ": " << fds.joinIntoString (" ");
+        EXPECT_FALSE (fds.contains (juce::String (highest))) << kernel << ": " << fds.joinIntoString (" ");
+    }
+
+    ::close (100);
+    ::close (highest);
 }

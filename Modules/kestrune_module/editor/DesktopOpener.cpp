@@ -39,18 +39,28 @@ namespace
 {
     // Async-signal-safe, as everything here that runs in a child of a process
     // with other threads.
-    void keepOnlyStandardStreamsAnd (int keptFd)
+    void closeDescriptors (unsigned int first, unsigned int last, int openMax)
+    {
+        if (::close_range (first, last, 0) == 0)
+            return;
+
+        // Kernels before 5.9 have no close_range: each one the process may hold, then.
+        for (auto fd = (long) first; fd <= (long) last && fd < openMax; ++fd)
+            ::close ((int) fd);
+    }
+
+    void keepOnlyStandardStreamsAnd (int keptFd, int openMax)
     {
         if (keptFd < 3)
         {
-            ::close_range (3, ~0u, 0);
+            closeDescriptors (3, ~0u, openMax);
             return;
         }
 
         if (keptFd > 3)
-            ::close_range (3, (unsigned int) keptFd - 1, 0);
+            closeDescriptors (3, (unsigned int) keptFd - 1, openMax);
 
-        ::close_range ((unsigned int) keptFd + 1, ~0u, 0);
+        closeDescriptors ((unsigned int) keptFd + 1, ~0u, openMax);
     }
 
     char waitForOpener (pid_t opener, int boundMs)
@@ -89,6 +99,7 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     const std::string openerPath = opener.toStdString();
     const std::string argument = fileOrAddress.toStdString();
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
+    const auto openMax = (int) ::sysconf (_SC_OPEN_MAX);
 
     // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
     // would reap the opener at once and the watcher could never learn its status.
@@ -111,7 +122,7 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
         if (watcher == 0)
         {
             // The host's devices, sockets and files stay with the host, not with a viewer.
-            keepOnlyStandardStreamsAnd (reportFd);
+            keepOnlyStandardStreamsAnd (reportFd, openMax);
             ::sigaction (SIGCHLD, &defaultChildSignal, nullptr);
             const auto openerProcess = ::fork();
 
