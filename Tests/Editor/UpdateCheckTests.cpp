@@ -2,7 +2,8 @@
 
 #include "LogCapture.h"
 #include "NetworkConditions.h"
-#include "kestrune_module/editor/BoundedTextRequest.h"
+#include "kestrune_module/network/BoundedTextRequest.h"
+#include "kestrune_module/network/VersionService.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -71,7 +72,7 @@ struct VersionAnswers : ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P (VersionAnswers, DecideWhetherAnUpdateIsOffered)
 {
-    EXPECT_EQ (TopBar::answerOffersUpdate (GetParam().answer), GetParam().update);
+    EXPECT_EQ (VersionService::answerOffersUpdate (GetParam().answer), GetParam().update);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, VersionAnswers, ::testing::Values (
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VersionAnswers, ::testing::Values (
 TEST (VersionServiceAddress, IsTheMakersHttpsServiceUnlessALocalTestServerIsNamed)
 {
     const auto previous = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
-    const juce::URL product (TopBar::versionServiceAddress);
+    const juce::URL product (VersionService::address);
     EXPECT_TRUE (product.toString (false).startsWith ("https://"));
     EXPECT_EQ (product.getSubPath(), "api/versions");
     static_assert (JUCE_USE_CURL == 1, "https needs JUCE's curl support on Linux");
@@ -116,24 +117,24 @@ TEST (VersionServiceAddress, IsTheMakersHttpsServiceUnlessALocalTestServerIsName
     const struct { const char* setting; const char* expected; } cases[] = {
         { "http://127.0.0.1:8123", "http://127.0.0.1:8123/api/versions" },
         { "http://127.0.0.1:1", "http://127.0.0.1:1/api/versions" },
-        { "https://127.0.0.1:8123", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:8123/", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:8123@evil.example", TopBar::versionServiceAddress },
-        { "http://127.0.0.1.evil.example:80", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:99999", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:", TopBar::versionServiceAddress },
-        { "http://localhost:8123", TopBar::versionServiceAddress },
+        { "https://127.0.0.1:8123", VersionService::address },
+        { "http://127.0.0.1:8123/", VersionService::address },
+        { "http://127.0.0.1:8123@evil.example", VersionService::address },
+        { "http://127.0.0.1.evil.example:80", VersionService::address },
+        { "http://127.0.0.1:99999", VersionService::address },
+        { "http://127.0.0.1:", VersionService::address },
+        { "http://localhost:8123", VersionService::address },
         { "http://versions.test:8123", "http://versions.test:8123/api/versions" },
-        { "http://versions.test.evil.example:80", TopBar::versionServiceAddress },
-        { "http://other.test:8123", TopBar::versionServiceAddress },
-        { "http://10.0.0.1:8123", TopBar::versionServiceAddress },
-        { "", TopBar::versionServiceAddress },
+        { "http://versions.test.evil.example:80", VersionService::address },
+        { "http://other.test:8123", VersionService::address },
+        { "http://10.0.0.1:8123", VersionService::address },
+        { "", VersionService::address },
     };
 
     for (const auto& c : cases)
     {
         ::setenv ("KESTRUNE_VERSION_SERVICE", c.setting, 1);
-        EXPECT_EQ (TopBar::getVersionServiceUrl().toString (false), c.expected) << c.setting;
+        EXPECT_EQ (VersionService::getUrl().toString (false), c.expected) << c.setting;
     }
 
     ::setenv ("KESTRUNE_VERSION_SERVICE", previous.toRawUTF8(), 1);
@@ -218,7 +219,7 @@ TEST_F (UpdateCheckTest, AServerThatNeverAnswersLeavesTheButtonDisabled)
     server.serve ("[" + entry ("Vorle", "9.0.0") + "]", 200, true);
 
     auto& bar = startCheck();
-    ASSERT_TRUE (waitUntilFinished (TopBar::connectionTimeoutMs + 5000));
+    ASSERT_TRUE (waitUntilFinished (VersionService::requestLimits.connectionTimeoutMs + 5000));
 
     EXPECT_EQ (server.getRequests().size(), 1);
     EXPECT_FALSE (bar.updateButton.isEnabled());
@@ -261,7 +262,7 @@ TEST_F (UpdateCheckTest, ATricklingAnswerIsCutOffAtTheTimeLimit)
     BoundedTextRequest request ({ 3000, 600, 64 * 1024 });
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
-    const auto answer = request.get (TopBar::getVersionServiceUrl());
+    const auto answer = request.get (VersionService::getUrl());
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - before;
 
     EXPECT_TRUE (answer.isEmpty());

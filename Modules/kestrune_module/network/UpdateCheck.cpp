@@ -1,6 +1,6 @@
 #include "UpdateCheck.h"
 
-#include "TopBar.h"
+#include "VersionService.h"
 
 #include <dlfcn.h>
 
@@ -61,7 +61,7 @@ std::shared_ptr<UpdateCheck> UpdateCheck::start (Client& client, const juce::URL
 
 void UpdateCheck::run (const juce::URL& url)
 {
-    const auto offered = TopBar::answerOffersUpdate (request.get (url));
+    const auto offered = VersionService::answerOffersUpdate (request.get (url));
 
     {
         const juce::ScopedLock sl (clientLock);
