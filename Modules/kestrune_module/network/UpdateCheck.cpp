@@ -2,30 +2,12 @@
 
 #include "VersionService.h"
 
-#include <dlfcn.h>
-
 namespace kestrune
 {
 
 namespace
 {
     std::atomic<int> runningChecks { 0 };
-
-    // Maps this module for good: a host may unload the plug-in while a lookup
-    // still runs its code. In an application, which is never unloaded, the call
-    // finds no library and does nothing.
-    void keepThisModuleLoaded()
-    {
-        static std::atomic<bool> kept { false };
-
-        if (kept.exchange (true))
-            return;
-
-        Dl_info info {};
-
-        if (::dladdr (reinterpret_cast<const void*> (&keepThisModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
-            ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
 }
 
 UpdateCheck::UpdateCheck (Client& clientToTell, BoundedTextRequest::Limits limits)
@@ -90,9 +72,6 @@ bool UpdateCheck::letGo()
         wasListening = client != nullptr;
         client = nullptr;
     }
-
-    if (! finished)
-        keepThisModuleLoaded();
 
     return wasListening;
 }
