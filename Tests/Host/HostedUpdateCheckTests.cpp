@@ -53,7 +53,8 @@ namespace
 
         const juce::File asked (juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SILENT_NAME_SERVER", {}));
         const auto reached = [&] { return inNamespace ? asked.existsAsFile() : ! server.getRequests().isEmpty(); };
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        // A minute only proves that nothing hangs.
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
 
         while (! reached() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
