@@ -48,11 +48,24 @@ TEST (MeterSourceConcurrency, DisplaysReadWhileTheAudioThreadFeeds)
         input.add (makeBlock (b));
 
     std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+
+    // Every so many blocks the feeding waits for the displays to read once more,
+    // so that their reads fall between its blocks however the threads are scheduled.
+    constexpr int blocksPerRead = 50;
 
     std::thread audio ([&]
     {
         for (int b = 0; b < blocks; ++b)
         {
+            if (b % blocksPerRead == 0)
+            {
+                const auto seen = reads.load();
+
+                while (reads.load() == seen)
+                    std::this_thread::yield();
+            }
+
             const auto& buffer = input.getReference (b % input.size());
             level.pushBuffer (buffer);
             correlation.processBlock (buffer);
@@ -65,7 +78,7 @@ TEST (MeterSourceConcurrency, DisplaysReadWhileTheAudioThreadFeeds)
 
     juce::Array<juce::Point<float>> points;
     float lastLevel = 0.0f;
-    int decreases = 0, reads = 0;
+    int decreases = 0;
 
     while (! done.load())
     {
@@ -90,7 +103,7 @@ TEST (MeterSourceConcurrency, DisplaysReadWhileTheAudioThreadFeeds)
     audio.join();
 
     EXPECT_EQ (decreases, 0);
-    EXPECT_GT (reads, 0);
+    EXPECT_GE (reads.load(), blocks / blocksPerRead);
     EXPECT_NEAR (correlation.getValue(), -1.0f, 1.0e-4f);
     EXPECT_NEAR (level.getValues().peak, 0.8, 1.0e-2);
 }

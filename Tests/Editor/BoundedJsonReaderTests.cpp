@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kestrune_module/editor/BoundedJsonReader.h"
+#include "kestrune_module/network/BoundedJsonReader.h"
 
 #include <random>
 

@@ -1,9 +1,19 @@
 #include "EditorTestSupport.h"
 
+#include "kestrune_module/editor/DesktopOpener.h"
 #include "kestrune_module/editor/DesktopOpening.h"
 
+#include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrune;
@@ -12,10 +22,41 @@ using namespace editortest;
 
 namespace
 {
+    /** Files through which the test holds the opener back: it starts its work only
+        once the test lets it, and a viewer it starts runs until the test releases
+        it. Each gives up after a minute, leaving a mark, so nothing is left behind. */
+    struct OpenerGate
+    {
+        OpenerGate() { folder.createDirectory(); }
+        ~OpenerGate() { release.create(); }
+
+        juce::String script (const juce::String& body) const
+        {
+            return body.isEmpty() ? body : waitFor (go) + "\n" + body;
+        }
+
+        juce::String viewerThatRunsUntilReleased() const
+        {
+            return waitFor (release) + "\nexit 0";
+        }
+
+        juce::String waitFor (const juce::File& file) const
+        {
+            return "i=0; while [ ! -e " + file.getFullPathName().quoted ('\'') + " ]; do i=$((i+1)); "
+                   "[ $i -gt 6000 ] && { : > " + gaveUp.getFullPathName().quoted ('\'') + "; exit 99; }; /bin/sleep 0.01; done";
+        }
+
+        // A folder of its own: a viewer of an earlier gate may still be ending.
+        const juce::File folder = getTestHome().getChildFile ("opener-gates").getNonexistentChildFile ("gate", {}, false);
+        const juce::File go = folder.getChildFile ("opener-go");
+        const juce::File release = folder.getChildFile ("opener-release");
+        const juce::File gaveUp = folder.getChildFile ("opener-gave-up");
+    };
+
     struct OpenerCase
     {
         const char* what;
-        const char* body;
+        const char* body;   // empty: no opener; null: a viewer that runs until released
         bool opened;
     };
 
@@ -26,7 +67,15 @@ namespace
         { "no program for the file type", "exit 3", false },
         { "the program failed", "exit 4", false },
         { "a program took the file", "exit 0", true },
-        { "a viewer still runs after the bound", "exec /bin/sleep 10", true },
+        { "a viewer still runs after the bound", nullptr, true },
+    };
+
+    /** While it lives, this process ignores SIGCHLD, as some hosts do. */
+    struct ChildSignalIgnored
+    {
+        ChildSignalIgnored() { previous = std::signal (SIGCHLD, SIG_IGN); }
+        ~ChildSignalIgnored() { std::signal (SIGCHLD, previous); }
+        void (*previous) (int) = SIG_DFL;
     };
 }
 
@@ -36,20 +85,33 @@ TEST (DesktopOpening, TellsWhetherAProgramTookTheFileWithoutWaitingForIt)
     const auto file = getTestHome().getChildFile ("Manual.pdf");
     file.replaceWithText ("%PDF-1.4\n");
 
-    for (const auto& c : openerCases)
+    for (const auto hostIgnoresChildren : { false, true })
     {
-        OpenerOnPath opener (c.body);
-        std::optional<bool> answer;
+        std::optional<ChildSignalIgnored> ignored;
 
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        // Long enough for a failing opener to end even on a busy machine.
-        DesktopOpening opening (file.getFullPathName(), 2000, [&answer] (bool opened) { answer = opened; });
-        const auto constructionMs = juce::Time::getMillisecondCounterHiRes() - started;
+        if (hostIgnoresChildren)
+            ignored.emplace();
 
-        EXPECT_FALSE (answer.has_value()) << c.what << ": the answer comes through the message loop";
-        EXPECT_LT (constructionMs, 250.0) << c.what << ": starting must not wait for the opener";
-        ASSERT_TRUE (runMessageLoopUntil ([&answer] { return answer.has_value(); }, 8000)) << c.what;
-        EXPECT_EQ (*answer, c.opened) << c.what;
+        for (const auto& c : openerCases)
+        {
+            const auto what = juce::String (c.what) + (hostIgnoresChildren ? ", SIGCHLD ignored" : "");
+            OpenerGate gate;
+            OpenerOnPath opener (c.body != nullptr ? gate.script (c.body) : gate.script (gate.viewerThatRunsUntilReleased()));
+
+            // An opener that ends is followed to its end; a viewer, held until the
+            // answer is in, outlasts a short bound however slow the machine.
+            const auto boundMs = c.body != nullptr ? hangBoundMs : 200;
+            std::optional<bool> answer;
+            DesktopOpening opening (file.getFullPathName(), boundMs, [&answer] (bool opened) { answer = opened; });
+
+            // The opener is held back until now: had starting waited for it, it would have given up.
+            gate.go.create();
+            EXPECT_FALSE (answer.has_value()) << what << ": the answer comes through the message loop";
+
+            ASSERT_TRUE (runMessageLoopUntil ([&answer] { return answer.has_value(); }, hangBoundMs)) << what;
+            EXPECT_EQ (*answer, c.opened) << what;
+            EXPECT_FALSE (gate.gaveUp.exists()) << what << ": starting must not wait for the opener";
+        }
     }
 }
 
@@ -67,26 +129,95 @@ TEST (DesktopOpening, GoingAwayBeforeTheAnswerCallsNothing)
     EXPECT_FALSE (called);
 }
 
+namespace
+{
+    /** This thread, and every process it starts, finds no close_range in the
+        kernel, as on Linux before 5.9. */
+    bool hideCloseRangeFromThisThread()
+    {
+       #if defined (__x86_64__)
+        constexpr auto architecture = AUDIT_ARCH_X86_64;
+       #elif defined (__aarch64__)
+        constexpr auto architecture = AUDIT_ARCH_AARCH64;
+       #endif
+
+        sock_filter program[] {
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, arch)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+
+        const sock_fprog filter { (unsigned short) std::size (program), program };
+
+        return ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+            && ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0
+            && ::close_range (~0u, ~0u, 0) < 0 && errno == ENOSYS;
+    }
+
+    /** Opens the file with DesktopOpener from a thread of its own, and waits for
+        the opener's report. */
+    std::optional<char> openFromAThread (const juce::String& file, bool withoutCloseRange)
+    {
+        int ends[2] {};
+
+        if (::pipe2 (ends, O_CLOEXEC) != 0)
+            return {};
+
+        auto started = false;
+
+        std::thread ([&]
+        {
+            if (withoutCloseRange && ! hideCloseRangeFromThisThread())
+                return;
+
+            started = DesktopOpener::start (file, ends[1], hangBoundMs);
+        }).join();
+
+        ::close (ends[1]);
+        std::optional<char> report;
+        pollfd readable { ends[0], POLLIN, 0 };
+        char byte = 0;
+
+        if (started && ::poll (&readable, 1, hangBoundMs) == 1 && ::read (ends[0], &byte, 1) == 1)
+            report = byte;
+
+        ::close (ends[0]);
+        return report;
+    }
+}
+
 TEST (DesktopOpening, TheOpenerGetsNoneOfTheHostsFiles)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     const auto record = getTestHome().getChildFile ("opener-fds.txt");
-    record.deleteFile();
-
-    // A file the host holds open without close-on-exec, as audio devices and sockets may be.
-    const auto held = ::dup2 (::open ("/dev/null", O_RDONLY), 100);
-    ASSERT_EQ (held, 100);
-
     OpenerOnPath opener ("exec /bin/ls /proc/self/fd > '" + record.getFullPathName() + "'");
-    std::optional<bool> answer;
-    DesktopOpening opening ("/tmp/nothing.pdf", 3000, [&answer] (bool opened) { answer = opened; });
-    ASSERT_TRUE (runMessageLoopUntil ([&answer] { return answer.has_value(); }, 5000));
-    ::close (held);
 
-    juce::StringArray fds;
-    fds.addTokens (record.loadFileAsString(), true);
-    fds.removeEmptyStrings();
-    EXPECT_TRUE (*answer);
-    EXPECT_FALSE (fds.isEmpty());
-    EXPECT_FALSE (fds.contains ("100")) << fds.joinIntoString (" ");
+    // Files the host holds open without close-on-exec, as audio devices and sockets
+    // may be: one low, one at the top of the range a process may use.
+    const auto highest = (int) ::sysconf (_SC_OPEN_MAX) - 1;
+    const auto devNull = ::open ("/dev/null", O_RDONLY);
+    ASSERT_EQ (::dup2 (devNull, 100), 100);
+    ASSERT_EQ (::dup2 (devNull, highest), highest);
+    ::close (devNull);
+
+    for (const auto withoutCloseRange : { false, true })
+    {
+        const auto kernel = withoutCloseRange ? "a kernel without close_range" : "a kernel with close_range";
+        record.deleteFile();
+
+        EXPECT_EQ (openFromAThread ("/tmp/nothing.pdf", withoutCloseRange), std::optional<char> ('1')) << kernel;
+
+        juce::StringArray fds;
+        fds.addTokens (record.loadFileAsString(), true);
+        fds.removeEmptyStrings();
+        EXPECT_TRUE (fds.contains ("2")) << kernel << ": " << fds.joinIntoString (" ");
+        EXPECT_FALSE (fds.contains ("100")) << kernel << ": " << fds.joinIntoString (" ");
+        EXPECT_FALSE (fds.contains (juce::String (highest))) << kernel << ": " << fds.joinIntoString (" ");
+    }
+
+    ::close (100);
+    ::close (highest);
 }

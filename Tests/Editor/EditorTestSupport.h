@@ -17,6 +17,10 @@
 namespace editortest
 {
 
+/** Far beyond what any step of these tests takes, loaded or not: a wait this long
+    only proves that nothing hangs. */
+constexpr int hangBoundMs = 60000;
+
 inline juce::File factoryFolder() { return juce::File (kestrune::PresetManager::getDefaultFactoryPresetFolder()); }
 inline juce::File userFolder()    { return juce::File (kestrune::PresetManager::getDefaultUserPresetFolder()); }
 
@@ -116,8 +120,8 @@ struct StubOpener
 
     juce::File record() const { return folder.getChildFile ("opened.txt"); }
 
-    /** The lines written so far, waiting up to a few seconds for the first. */
-    juce::StringArray waitForOpened (int timeoutMs = 5000) const
+    /** The lines written so far, once the first is in. */
+    juce::StringArray waitForOpened (int timeoutMs = hangBoundMs) const
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 

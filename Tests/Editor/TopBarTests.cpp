@@ -267,7 +267,7 @@ TEST_F (EditorTest, AManualNoProgramOpensShowsTwoToastsAndNeverPassesForSuccess)
         OpenerOnPath onPath (opener);
         press (e.topBar.manualButton);
 
-        ASSERT_TRUE (runMessageLoopUntil ([&toasts] { return toasts.getNumToasts() == 2; }, 5000)) << opener;
+        ASSERT_TRUE (runMessageLoopUntil ([&toasts] { return toasts.getNumToasts() == 2; }, hangBoundMs)) << opener;
         EXPECT_EQ (toasts.getToast (0)->getText(), "ERROR: Sorry, we can't open the manual.") << opener;
         EXPECT_EQ (toasts.getToast (1)->getText(), manual.getFullPathName()) << opener;
 

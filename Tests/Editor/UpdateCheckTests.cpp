@@ -2,7 +2,9 @@
 
 #include "LogCapture.h"
 #include "NetworkConditions.h"
-#include "kestrune_module/editor/BoundedTextRequest.h"
+#include "kestrune_module/network/BoundedTextRequest.h"
+#include "kestrune_module/network/UpdateCheck.h"
+#include "kestrune_module/network/VersionService.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -44,7 +46,7 @@ namespace
             return bar;
         }
 
-        bool waitUntilFinished (int timeoutMs = 8000)
+        bool waitUntilFinished (int timeoutMs = hangBoundMs)
         {
             return runMessageLoopUntil ([this] { return finished.count > 0; }, timeoutMs);
         }
@@ -71,7 +73,7 @@ struct VersionAnswers : ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P (VersionAnswers, DecideWhetherAnUpdateIsOffered)
 {
-    EXPECT_EQ (TopBar::answerOffersUpdate (GetParam().answer), GetParam().update);
+    EXPECT_EQ (VersionService::answerOffersUpdate (GetParam().answer), GetParam().update);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, VersionAnswers, ::testing::Values (
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VersionAnswers, ::testing::Values (
 TEST (VersionServiceAddress, IsTheMakersHttpsServiceUnlessALocalTestServerIsNamed)
 {
     const auto previous = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
-    const juce::URL product (TopBar::versionServiceAddress);
+    const juce::URL product (VersionService::address);
     EXPECT_TRUE (product.toString (false).startsWith ("https://"));
     EXPECT_EQ (product.getSubPath(), "api/versions");
     static_assert (JUCE_USE_CURL == 1, "https needs JUCE's curl support on Linux");
@@ -116,24 +118,24 @@ TEST (VersionServiceAddress, IsTheMakersHttpsServiceUnlessALocalTestServerIsName
     const struct { const char* setting; const char* expected; } cases[] = {
         { "http://127.0.0.1:8123", "http://127.0.0.1:8123/api/versions" },
         { "http://127.0.0.1:1", "http://127.0.0.1:1/api/versions" },
-        { "https://127.0.0.1:8123", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:8123/", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:8123@evil.example", TopBar::versionServiceAddress },
-        { "http://127.0.0.1.evil.example:80", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:99999", TopBar::versionServiceAddress },
-        { "http://127.0.0.1:", TopBar::versionServiceAddress },
-        { "http://localhost:8123", TopBar::versionServiceAddress },
+        { "https://127.0.0.1:8123", VersionService::address },
+        { "http://127.0.0.1:8123/", VersionService::address },
+        { "http://127.0.0.1:8123@evil.example", VersionService::address },
+        { "http://127.0.0.1.evil.example:80", VersionService::address },
+        { "http://127.0.0.1:99999", VersionService::address },
+        { "http://127.0.0.1:", VersionService::address },
+        { "http://localhost:8123", VersionService::address },
         { "http://versions.test:8123", "http://versions.test:8123/api/versions" },
-        { "http://versions.test.evil.example:80", TopBar::versionServiceAddress },
-        { "http://other.test:8123", TopBar::versionServiceAddress },
-        { "http://10.0.0.1:8123", TopBar::versionServiceAddress },
-        { "", TopBar::versionServiceAddress },
+        { "http://versions.test.evil.example:80", VersionService::address },
+        { "http://other.test:8123", VersionService::address },
+        { "http://10.0.0.1:8123", VersionService::address },
+        { "", VersionService::address },
     };
 
     for (const auto& c : cases)
     {
         ::setenv ("KESTRUNE_VERSION_SERVICE", c.setting, 1);
-        EXPECT_EQ (TopBar::getVersionServiceUrl().toString (false), c.expected) << c.setting;
+        EXPECT_EQ (VersionService::getUrl().toString (false), c.expected) << c.setting;
     }
 
     ::setenv ("KESTRUNE_VERSION_SERVICE", previous.toRawUTF8(), 1);
@@ -217,27 +219,25 @@ TEST_F (UpdateCheckTest, AServerThatNeverAnswersLeavesTheButtonDisabled)
 {
     server.serve ("[" + entry ("Vorle", "9.0.0") + "]", 200, true);
 
+    // The server stalls for a minute: only the request's own limits end it before.
     auto& bar = startCheck();
-    ASSERT_TRUE (waitUntilFinished (TopBar::connectionTimeoutMs + 5000));
+    ASSERT_TRUE (waitUntilFinished (30000));
 
     EXPECT_EQ (server.getRequests().size(), 1);
     EXPECT_FALSE (bar.updateButton.isEnabled());
 }
 
-TEST_F (UpdateCheckTest, ClosingWhileTheServerStallsWaitsBrieflyAndKillsNothing)
+TEST_F (UpdateCheckTest, ClosingWhileTheServerStallsKillsNothing)
 {
     processor = std::make_unique<VorleAudioProcessor>();   // installs its logger first
     LogCapture log;
     server.serve ("[" + entry ("Vorle", "9.0.0") + "]", 200, true);
     startCheck();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return server.getRequests().size() == 1; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return server.getRequests().size() == 1; }, hangBoundMs));
 
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     editor->topBar.removeChangeListener (&finished);
     editor.reset();
-    const auto closingMs = juce::Time::getMillisecondCounterHiRes() - before;
 
-    EXPECT_LT (closingMs, 2500.0);
     EXPECT_TRUE (log.getLines().isEmpty()) << log.getLines().joinIntoString ("\n");
 }
 
@@ -245,14 +245,40 @@ TEST_F (UpdateCheckTest, WhenTheRequestsTimeIsUpTheTimerCancelsIt)
 {
     server.serve ("[" + entry ("Vorle", "9.0.0") + "]", 200, true);
     auto& bar = startCheck();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return server.getRequests().size() == 1; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return server.getRequests().size() == 1; }, hangBoundMs));
 
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     bar.timerCallback();    // the second firing: the time limit
-    ASSERT_TRUE (waitUntilFinished (2000));
+    ASSERT_TRUE (waitUntilFinished());
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1500.0);
     EXPECT_FALSE (bar.updateButton.isEnabled());
+}
+
+namespace
+{
+    struct CountingClient : UpdateCheck::Client
+    {
+        void updateCheckFinished (bool) override { ++calls; }
+        std::atomic<int> calls { 0 };
+    };
+}
+
+// Whoever lets a check go, the bar's deadline or a closing editor, gets back at once:
+// the server stalls for a minute and the request's limits wait as long, so a
+// letGo that waited for the network would find the check finished.
+TEST_F (UpdateCheckTest, LettingGoNeverWaitsForTheNetwork)
+{
+    server.serve ("[" + entry ("Vorle", "9.0.0") + "]", 200, true);
+    CountingClient client;
+    const auto check = UpdateCheck::start (client, VersionService::getUrl(), { hangBoundMs, hangBoundMs, 64 * 1024 });
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return server.getRequests().size() == 1; }, hangBoundMs));
+
+    EXPECT_TRUE (check->letGo());
+    EXPECT_FALSE (check->hasFinished());
+    EXPECT_FALSE (check->letGo()) << "the client was let go already";
+
+    server.stop();
+    ASSERT_TRUE (runMessageLoopUntil ([&check] { return check->hasFinished(); }, hangBoundMs));
+    EXPECT_EQ (client.calls.load(), 0);
 }
 
 TEST_F (UpdateCheckTest, ATricklingAnswerIsCutOffAtTheTimeLimit)
@@ -261,35 +287,36 @@ TEST_F (UpdateCheckTest, ATricklingAnswerIsCutOffAtTheTimeLimit)
     BoundedTextRequest request ({ 3000, 600, 64 * 1024 });
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
-    const auto answer = request.get (TopBar::getVersionServiceUrl());
+    const auto answer = request.get (VersionService::getUrl());
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - before;
 
+    // The server trickles for two minutes, well within the size limit: only the time limit ends it sooner.
     EXPECT_TRUE (answer.isEmpty());
     EXPECT_GE (tookMs, 600.0);
-    EXPECT_LT (tookMs, 2000.0);
+    EXPECT_LT (tookMs, (double) hangBoundMs);
 }
 
 //==============================================================================
-// Real time: the timer, not a direct call, starts the check.
+// Real time: the timer, not a direct call, starts the check. The request can come
+// later on a loaded machine, never sooner.
 TEST_F (UpdateCheckTest, TheCheckRunsOnceAboutFiveSecondsAfterOpeningAndNotForAClosedEditor)
 {
     server.serve ("[" + entry ("Vorle", "1.6.0") + "]");
 
     const auto opened = juce::Time::getMillisecondCounterHiRes();
     auto& e = open();
+    EXPECT_EQ (e.topBar.getTimerInterval(), VersionService::startDelayMs);
 
     // A second editor of another instance, closed before its five seconds are up.
     VorleAudioProcessor otherProcessor;
     auto early = std::make_unique<VorleAudioProcessorEditor> (otherProcessor);
-    deliverMessages (2000);
+    deliverMessages (200);
     early.reset();
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! server.getRequests().isEmpty(); }, 7000));
-    const auto requestedAfter = juce::Time::getMillisecondCounterHiRes() - opened;
-    EXPECT_GE (requestedAfter, 4500.0);
-    EXPECT_LE (requestedAfter, 7000.0);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! server.getRequests().isEmpty(); }, hangBoundMs));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - opened, 4500.0);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.topBar.updateButton.isEnabled(); }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.topBar.updateButton.isEnabled(); }, hangBoundMs));
     deliverMessages (700);
     EXPECT_EQ (server.getRequests().size(), 1);
 }

@@ -6,6 +6,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
+#include <elf.h>
+
 // A host deletes the last instance and unloads the plug-in while the update
 // check of its editor still waits for a server that never answers. The host's
 // thread must not wait for that, and the check's thread must not be left running
@@ -50,7 +53,8 @@ namespace
 
         const juce::File asked (juce::SystemStats::getEnvironmentVariable ("KESTRUNE_SILENT_NAME_SERVER", {}));
         const auto reached = [&] { return inNamespace ? asked.existsAsFile() : ! server.getRequests().isEmpty(); };
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        // A minute only proves that nothing hangs.
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
 
         while (! reached() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -71,6 +75,64 @@ namespace
         // The check's thread runs on until the server's silence breaks its request
         // off: it must find its code still there.
         juce::Thread::sleep (4000);
+    }
+}
+
+namespace
+{
+    template <typename Record>
+    bool readRecord (const juce::MemoryBlock& file, size_t offset, Record& record)
+    {
+        if (offset > file.getSize() || file.getSize() - offset < sizeof (Record))
+            return false;
+
+        std::memcpy (&record, static_cast<const char*> (file.getData()) + offset, sizeof (Record));
+        return true;
+    }
+
+    /** True when the shared library asks the dynamic loader never to unload it
+        (DF_1_NODELETE in its dynamic section). */
+    bool staysLoadedForGood (const juce::File& library)
+    {
+        juce::MemoryBlock file;
+        Elf64_Ehdr header {};
+
+        if (! library.loadFileAsData (file) || ! readRecord (file, 0, header)
+            || std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+            return false;
+
+        for (size_t i = 0; i < header.e_phnum; ++i)
+        {
+            Elf64_Phdr segment {};
+
+            if (! readRecord (file, header.e_phoff + i * header.e_phentsize, segment))
+                return false;
+
+            if (segment.p_type != PT_DYNAMIC)
+                continue;
+
+            Elf64_Dyn entry {};
+
+            for (auto offset = segment.p_offset; readRecord (file, offset, entry) && entry.d_tag != DT_NULL; offset += sizeof (entry))
+                if (entry.d_tag == DT_FLAGS_1)
+                    return (entry.d_un.d_val & DF_1_NODELETE) != 0;
+        }
+
+        return false;
+    }
+}
+
+// Whatever symbols a build happens to carry, the modules are never unloaded: an
+// update check that outlives every instance keeps its code.
+TEST (PluginModules, AreNeverUnloaded)
+{
+    for (const auto* bundle : { VORLE_VST3_BUNDLE, VORLE_LV2_BUNDLE })
+    {
+        const auto libraries = kestrune::test::fileAt (bundle).findChildFiles (juce::File::findFiles, true, "*.so");
+        ASSERT_FALSE (libraries.isEmpty()) << bundle;
+
+        for (const auto& library : libraries)
+            EXPECT_TRUE (staysLoadedForGood (library)) << library.getFullPathName();
     }
 }
 

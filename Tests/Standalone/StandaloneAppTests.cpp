@@ -37,11 +37,14 @@ class StandaloneAppOnScreen : public ::testing::Test
 {
 protected:
     void SetUp() override { applicationSettingsFile().getParentDirectory().deleteRecursively(); }
-    void TearDown() override { dismissModalComponents(); }
+    void TearDown() override
+    {
+        dismissModalComponents();
 
-    // A quit stops this process's message loop for good; ctest runs every test
-    // in a process of its own.
-    static bool loopAlreadyStopped() { return quitWasRequested(); }
+        // The application marks the whole process as a standalone one; later tests
+        // of this process make their processors as a host would.
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    }
 };
 
 TEST_F (StandaloneAppOnScreen, NamesItselfAndKeepsItsSettingsInTheHomeFolder)
@@ -87,8 +90,8 @@ TEST_F (StandaloneAppOnScreen, ShutdownSavesThePluginState)
 
 TEST_F (StandaloneAppOnScreen, AQuitRequestClosesTheSettingsDialogSavesAndQuitsOnTheNextTry)
 {
-    if (loopAlreadyStopped())
-        GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
+    if (! runsInAProcessOfItsOwn())
+        return;
 
     AppOnFakeDevice app;
     app.initialise ({});
@@ -112,8 +115,8 @@ TEST_F (StandaloneAppOnScreen, AQuitRequestClosesTheSettingsDialogSavesAndQuitsO
 
 TEST_F (StandaloneAppOnScreen, AQuitRequestGivesUpOnADialogThatNeverCloses)
 {
-    if (loopAlreadyStopped())
-        GTEST_SKIP() << "an earlier test in this process quit; run this one on its own";
+    if (! runsInAProcessOfItsOwn())
+        return;
 
     AppOnFakeDevice app;
     app.initialise ({});

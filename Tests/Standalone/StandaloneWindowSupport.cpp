@@ -1,6 +1,9 @@
 #include "StandaloneWindowSupport.h"
 
+#include "NetworkConditions.h"
 #include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -64,6 +67,22 @@ std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings, std::
                                                       std::move (onlyDeviceType));
     window->setVisible (true);
     return window;
+}
+
+bool runsInAProcessOfItsOwn()
+{
+    const auto& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    const auto name = juce::String (test.test_suite_name()) + "." + test.name();
+
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1)
+        return true;
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto [status, output] = runToEnd ({ self, "--gtest_filter=" + name });
+
+    EXPECT_EQ (status, 0) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    return false;
 }
 
 pid_t spawn (const juce::StringArray& arguments, const juce::File& log)

@@ -65,6 +65,13 @@ std::unique_ptr<StandaloneWindow> makeWindow (juce::PropertySet* settings,
                                               std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType
                                                   = std::make_unique<FakeAudioDeviceType>());
 
+/** For a test that asks the application to quit: JUCE then posts no message
+    again in that process, so every later test of the process would wait in vain.
+    True where the test's body is to run: a process that runs this test alone.
+    Anywhere else it runs the test in a child process of this program, reports
+    the child's result and gives false. */
+bool runsInAProcessOfItsOwn();
+
 /** A JACK server with the dummy driver, for this process only, ended by its
     process id. */
 class JackServer

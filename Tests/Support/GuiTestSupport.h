@@ -118,11 +118,13 @@ void sendClick (juce::Component& target, juce::Point<float> position,
                 juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier);
 
 //==============================================================================
-/** Runs the message loop until the condition holds; false when it did not within the time. */
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+/** Runs the message loop until the condition holds; false when it did not within
+    the time. By default a minute, which a loaded machine never needs: it only
+    proves that nothing hangs. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 60000);
 
 /** Moves the X pointer to a screen position and runs the message loop until the main
-    mouse source reports the expected component under it; false after a few seconds. */
+    mouse source reports the expected component under it; false after a minute. */
 bool movePointerTo (juce::Point<int> screenPosition, juce::Component* expectedUnderMouse);
 
 /** Moves the X pointer to the screen's bottom-right corner, where no test puts a window. */

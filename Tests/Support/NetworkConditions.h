@@ -28,7 +28,8 @@ public:
 
         const auto portFile = control.getChildFile ("port");
 
-        for (int i = 0; started && i < 500 && ! portFile.existsAsFile(); ++i)
+        // Python can take seconds to start on a loaded machine; a minute only proves it did not hang.
+        for (int i = 0; started && i < 6000 && ! portFile.existsAsFile() && process.isRunning(); ++i)
             juce::Thread::sleep (10);
 
         port = portFile.loadFileAsString().getIntValue();

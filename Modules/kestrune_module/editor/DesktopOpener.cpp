@@ -1,6 +1,7 @@
 #include "DesktopOpener.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,18 +39,28 @@ namespace
 {
     // Async-signal-safe, as everything here that runs in a child of a process
     // with other threads.
-    void keepOnlyStandardStreamsAnd (int keptFd)
+    void closeDescriptors (unsigned int first, unsigned int last, int openMax)
+    {
+        if (::close_range (first, last, 0) == 0)
+            return;
+
+        // Kernels before 5.9 have no close_range: each one the process may hold, then.
+        for (auto fd = (long) first; fd <= (long) last && fd < openMax; ++fd)
+            ::close ((int) fd);
+    }
+
+    void keepOnlyStandardStreamsAnd (int keptFd, int openMax)
     {
         if (keptFd < 3)
         {
-            ::close_range (3, ~0u, 0);
+            closeDescriptors (3, ~0u, openMax);
             return;
         }
 
         if (keptFd > 3)
-            ::close_range (3, (unsigned int) keptFd - 1, 0);
+            closeDescriptors (3, (unsigned int) keptFd - 1, openMax);
 
-        ::close_range ((unsigned int) keptFd + 1, ~0u, 0);
+        closeDescriptors ((unsigned int) keptFd + 1, ~0u, openMax);
     }
 
     char waitForOpener (pid_t opener, int boundMs)
@@ -88,6 +99,12 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     const std::string openerPath = opener.toStdString();
     const std::string argument = fileOrAddress.toStdString();
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
+    const auto openMax = (int) ::sysconf (_SC_OPEN_MAX);
+
+    // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
+    // would reap the opener at once and the watcher could never learn its status.
+    struct sigaction defaultChildSignal {};
+    defaultChildSignal.sa_handler = SIG_DFL;
 
     const auto child = ::fork();
 
@@ -105,7 +122,8 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
         if (watcher == 0)
         {
             // The host's devices, sockets and files stay with the host, not with a viewer.
-            keepOnlyStandardStreamsAnd (reportFd);
+            keepOnlyStandardStreamsAnd (reportFd, openMax);
+            ::sigaction (SIGCHLD, &defaultChildSignal, nullptr);
             const auto openerProcess = ::fork();
 
             if (openerProcess == 0)
@@ -128,7 +146,16 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     }
 
     int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    auto reaped = ::waitpid (child, &status, 0);
+
+    while (reaped < 0 && errno == EINTR)
+        reaped = ::waitpid (child, &status, 0);
+
+    // In a host that ignores SIGCHLD the kernel has reaped the middle process and
+    // its status is lost. It fails only when no watcher could be made, and the
+    // report's pipe then closes without a word.
+    if (reaped < 0)
+        return errno == ECHILD;
 
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }

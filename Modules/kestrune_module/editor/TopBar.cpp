@@ -1,11 +1,9 @@
 #include "TopBar.h"
 
-#include "BoundedJsonReader.h"
 #include "DesktopOpener.h"
 #include "KestruneEditor.h"
 #include "kestrune_module/Binary/ResourceIndex.h"
 #include "kestrune_module/presets/PresetNameComparator.h"
-#include "kestrune_module/presets/PresetUpdater.h"
 #include "kestrune_module/services/ProductFolders.h"
 
 namespace kestrune
@@ -25,32 +23,6 @@ namespace
     void addPresetItem (juce::PopupMenu& menu, const PresetInfo& preset)
     {
         menu.addItem (preset.index + 1, preset.name, true, false);
-    }
-
-    // Deeper than any real answer nests, shallow enough for any thread's stack.
-    constexpr int maximumAnswerNesting = 32;
-
-    // A test server on this machine; the name under the reserved .test domain only
-    // ever resolves inside a test's own network namespace.
-    bool isLocalTestAddress (const juce::String& address)
-    {
-        for (const juce::String prefix : { "http://127.0.0.1:", "http://versions.test:" })
-        {
-            if (! address.startsWith (prefix))
-                continue;
-
-            const auto port = address.substring (prefix.length());
-            const auto number = port.getIntValue();
-            return port.length() <= 5 && port.containsOnly ("0123456789") && number > 0 && number < 65536;
-        }
-
-        return false;
-    }
-
-    juce::String getTestService()
-    {
-        const auto testServer = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_VERSION_SERVICE", {});
-        return isLocalTestAddress (testServer) ? testServer : juce::String();
     }
 }
 
@@ -391,8 +363,7 @@ void TopBar::timerCallback()
 
     if (updateCheck == nullptr)
     {
-        updateCheck = UpdateCheck::start (*this, getVersionServiceUrl(),
-                                          { connectionTimeoutMs, requestTimeLimitMs, maximumAnswerBytes });
+        updateCheck = UpdateCheck::start (*this, VersionService::getUrl(), VersionService::requestLimits);
         startTimer (updateCheckTimes.deadlineMs);
         return;
     }
@@ -408,48 +379,6 @@ void TopBar::updateCheckFinished (bool updateOffered)
         updateAvailable = true;
 
     sendChangeMessage();
-}
-
-bool TopBar::answerOffersUpdate (const juce::String& answer)
-{
-    const auto parsed = BoundedJsonReader::parse (answer, maximumAnswerNesting);
-
-    if (! parsed.isArray())
-        return false;
-
-    const juce::String runningVersion (JucePlugin_VersionString);
-    bool offered = false;
-
-    for (const auto& entry : *parsed.getArray())
-    {
-        if (entry.getProperty ("name", {}).toString() != JucePlugin_Name)
-            continue;
-
-        const auto version = entry.getProperty ("version", {}).toString();
-
-        if (version != runningVersion && ! isNewerVersion (runningVersion, version))
-            offered = true;
-    }
-
-    return offered;
-}
-
-juce::URL TopBar::getVersionServiceUrl()
-{
-    const auto testServer = getTestService();
-    return juce::URL (testServer.isNotEmpty() ? testServer + "/api/versions" : juce::String (versionServiceAddress));
-}
-
-TopBar::UpdateCheckTimes TopBar::getUpdateCheckTimes()
-{
-    const UpdateCheckTimes product { updateCheckDelayMs, requestTimeLimitMs + connectionTimeoutMs };
-    const auto setting = juce::SystemStats::getEnvironmentVariable ("KESTRUNE_UPDATE_CHECK_TIMES", {});
-    const auto times = juce::StringArray::fromTokens (setting, ",", {});
-
-    if (getTestService().isEmpty() || times.size() != 2 || ! setting.containsOnly ("0123456789,"))
-        return product;
-
-    return { juce::jmax (1, times[0].getIntValue()), juce::jmax (1, times[1].getIntValue()) };
 }
 
 } // namespace kestrune

@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "DesktopOpening.h"
-#include "UpdateCheck.h"
+#include "kestrune_module/network/UpdateCheck.h"
+#include "kestrune_module/network/VersionService.h"
 #include "kestrune_module/presets/PresetList.h"
 #include "kestrune_module/widgets/DrawableButton.h"
 #include "kestrune_module/widgets/DropShadowList.h"
@@ -56,36 +57,6 @@ public:
         factory category, then "User". Item ids are preset index + 1. */
     void updatePresetMenu();
 
-    /** True when the service's answer, a JSON array of objects with "name" and
-        "version", lists this product with a version that differs from the running
-        one and is not older. Anything else, however malformed, is no update. */
-    static bool answerOffersUpdate (const juce::String& answer);
-
-    /** The maker's version service. */
-    static constexpr const char* versionServiceAddress = "https://kestrune.com/api/versions";
-
-    /** The service to ask: the maker's, unless KESTRUNE_VERSION_SERVICE names a test
-        server on this machine, exactly "http://127.0.0.1:<port>". */
-    static juce::URL getVersionServiceUrl();
-
-    /** When the check starts after the bar is built, and when the bar gives up
-        on it after it started. */
-    struct UpdateCheckTimes
-    {
-        int startDelayMs;
-        int deadlineMs;
-    };
-
-    /** Five seconds and the request's own limits, unless a test server is named
-        and KESTRUNE_UPDATE_CHECK_TIMES gives "<start delay ms>,<deadline ms>", so
-        that tests of slow networks take seconds. */
-    static UpdateCheckTimes getUpdateCheckTimes();
-
-    // Bounds of the one request, so that no server can hold the bar or its host.
-    static constexpr int connectionTimeoutMs = 3000;
-    static constexpr int requestTimeLimitMs = 10000;
-    static constexpr int maximumAnswerBytes = 64 * 1024;
-
     /** Gives an icon button five recoloured copies of an icon drawn in opaque
         black: text colour (or the override colour) for normal, over and down,
         highlighted text while on, disabled text while disabled. The button acts on
@@ -102,8 +73,6 @@ public:
 
     /** The maker's web site, ending in a slash. */
     static constexpr const char* makerSiteRoot = "https://kestrune.com/";
-
-    static constexpr int updateCheckDelayMs = 5000;
 
     DrawableButton previousButton { "previousbutton" };
     DrawableButton nextButton { "nextbutton" };
@@ -134,7 +103,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     // Written on the "updatechecker" thread, read on the message thread.
     std::atomic<bool> updateAvailable { false };
-    const UpdateCheckTimes updateCheckTimes = getUpdateCheckTimes();
+    const VersionService::CheckTimes updateCheckTimes = VersionService::getCheckTimes();
     // A load from the bar has refreshed the controls from a fresh scan already;
     // the preset manager's change message for that load then reuses the scan.
     bool refreshedForOwnLoad = false;

@@ -1,4 +1,4 @@
-#include "kestrune_module/editor/UpdateCheck.h"
+#include "kestrune_module/network/UpdateCheck.h"
 #include "kestrune_module/standalone/KestruneStandaloneApp.h"
 
 #include <cstdio>

@@ -1,8 +1,6 @@
 #include "UpdateCheck.h"
 
-#include "TopBar.h"
-
-#include <dlfcn.h>
+#include "VersionService.h"
 
 namespace kestrune
 {
@@ -10,22 +8,6 @@ namespace kestrune
 namespace
 {
     std::atomic<int> runningChecks { 0 };
-
-    // Maps this module for good: a host may unload the plug-in while a lookup
-    // still runs its code. In an application, which is never unloaded, the call
-    // finds no library and does nothing.
-    void keepThisModuleLoaded()
-    {
-        static std::atomic<bool> kept { false };
-
-        if (kept.exchange (true))
-            return;
-
-        Dl_info info {};
-
-        if (::dladdr (reinterpret_cast<const void*> (&keepThisModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
-            ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
 }
 
 UpdateCheck::UpdateCheck (Client& clientToTell, BoundedTextRequest::Limits limits)
@@ -61,7 +43,7 @@ std::shared_ptr<UpdateCheck> UpdateCheck::start (Client& client, const juce::URL
 
 void UpdateCheck::run (const juce::URL& url)
 {
-    const auto offered = TopBar::answerOffersUpdate (request.get (url));
+    const auto offered = VersionService::answerOffersUpdate (request.get (url));
 
     {
         const juce::ScopedLock sl (clientLock);
@@ -90,9 +72,6 @@ bool UpdateCheck::letGo()
         wasListening = client != nullptr;
         client = nullptr;
     }
-
-    if (! finished)
-        keepThisModuleLoaded();
 
     return wasListening;
 }

@@ -14,10 +14,9 @@ namespace kestrune
     getaddrinfo, whenever a request ends. So nobody ever ends the request from
     outside. The thread ends it itself, within the request's own limits plus
     whatever the lookup takes, and holds its state (this object) jointly with
-    its owner. An owner that goes first only cuts the thread off from itself;
-    should the thread then still be in the network, this module is kept mapped
-    for the rest of the process, so that a host unloading the plug-in meanwhile
-    cannot pull the code from under it. */
+    its owner. An owner that goes first only cuts the thread off from itself.
+    The thread may then still run this code while a host unloads the plug-in,
+    so the plug-in's modules are linked never to be unloaded. */
 class UpdateCheck
 {
 public:
