@@ -7,17 +7,11 @@ namespace vesk
 
 namespace
 {
-    constexpr int edgeWidth = 5;
+    constexpr int loopEdgeWidth = 5;
 
     juce::int64 truncatedTicks (double ticks) noexcept
     {
         return (juce::int64) juce::jlimit (-1.0e15, 1.0e15, ticks);
-    }
-
-    int toInt (juce::int64 value) noexcept
-    {
-        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                   (juce::int64) std::numeric_limits<int>::max(), value);
     }
 }
 
@@ -72,8 +66,8 @@ void NoteEditor::LoopRegion::LoopConstrainer::checkBounds (juce::Rectangle<int>&
         start = juce::jmax ((juce::int64) 0, juce::jmin (start, end - 1));
     }
 
-    region->startTick = toInt (start);
-    region->endTick = toInt (end);
+    region->startTick = limitTicks (start);
+    region->endTick = limitTicks (end);
 
     const auto x = editor.tickToX (region->startTick);
     const auto band = editor.getRowBounds (region->row);
@@ -88,12 +82,12 @@ void NoteEditor::LoopRegion::mouseMove (const juce::MouseEvent& e)
 {
     const auto x = e.getPosition().x;
 
-    if (x >= getWidth() - edgeWidth)
+    if (x >= getWidth() - loopEdgeWidth)
     {
         setMouseCursor (juce::MouseCursor::RightEdgeResizeCursor);
         resizeMode = 1;
     }
-    else if (x > edgeWidth)
+    else if (x > loopEdgeWidth)
     {
         setMouseCursor (juce::MouseCursor::NormalCursor);
         resizeMode = 0;

@@ -9,7 +9,7 @@ namespace vesk
 
 namespace
 {
-    constexpr int edgeWidth = 5;
+    constexpr int noteEdgeWidth = 5;
 
     /** A tick from a pixel position times ticks per pixel, rounded, held within the int range. */
     juce::int64 roundedTicks (double ticks) noexcept
@@ -20,12 +20,6 @@ namespace
     juce::int64 snapToGrid (juce::int64 tick, juce::int64 step, juce::int64 halfStep) noexcept
     {
         return (tick + halfStep) - (tick + halfStep) % step;
-    }
-
-    int toInt (juce::int64 value) noexcept
-    {
-        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                   (juce::int64) std::numeric_limits<int>::max(), value);
     }
 }
 
@@ -121,8 +115,8 @@ void NoteEditor::Note::NoteConstrainer::checkBounds (juce::Rectangle<int>& bound
         end = start + dragStartLength;
     }
 
-    note->startTick = toInt (start);
-    note->endTick = toInt (end);
+    note->startTick = limitTicks (start);
+    note->endTick = limitTicks (end);
     note->row = row;
 
     const auto x = editor.tickToX (note->startTick);
@@ -138,12 +132,12 @@ void NoteEditor::Note::mouseMove (const juce::MouseEvent& e)
 {
     const auto x = e.getPosition().x;
 
-    if (editor->isNoteEditingMode() && x >= getWidth() - edgeWidth)
+    if (editor->isNoteEditingMode() && x >= getWidth() - noteEdgeWidth)
     {
         setMouseCursor (juce::MouseCursor::RightEdgeResizeCursor);
         resizeMode = 1;
     }
-    else if (editor->isNoteEditingMode() && x <= edgeWidth)
+    else if (editor->isNoteEditingMode() && x <= noteEdgeWidth)
     {
         setMouseCursor (juce::MouseCursor::LeftEdgeResizeCursor);
         resizeMode = -1;

@@ -22,6 +22,13 @@ inline int truncateTicks (double ticks) noexcept
     return (int) juce::jlimit (lowest, highest, std::trunc (ticks));
 }
 
+/** A 64-bit tick count held within the int range. */
+inline int limitTicks (juce::int64 ticks) noexcept
+{
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), ticks);
+}
+
 /** A tree property as a whole tick count: a double is truncated, a missing one gives 0. */
 inline int varToTicks (const juce::var& value) noexcept
 {
@@ -29,9 +36,7 @@ inline int varToTicks (const juce::var& value) noexcept
         return (int) value;
 
     if (value.isInt64())
-        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                   (juce::int64) std::numeric_limits<int>::max(),
-                                   (juce::int64) value);
+        return limitTicks ((juce::int64) value);
 
     return truncateTicks ((double) value);
 }

@@ -1,0 +1,11 @@
+# juce_events is compiled from a copy of its unit that includes the patched source below.
+#
+# JUCE 7.0.5's MessageManager::Lock hands the lock to a waiting thread by setting a
+# flag and then signalling an event that lives in the lock, on the waiting thread's
+# stack. A waiter that found the flag already set returned without waiting for the
+# signal, so its caller could destroy the lock while the message thread was still
+# signalling it (seen under ThreadSanitizer when a host deleted a VST3 instance
+# while the plug-in's message thread was busy) (cmake/patches/juce_MessageManager.patch).
+kestrune_patch_juce_source(juce_events juce_events/juce_events.cpp juce_events/messages/juce_MessageManager.cpp
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce_MessageManager.patch"
+    "Check whether the new JUCE's MessageManager::Lock still returns without waiting for the message thread's signal, then update or drop the patch.")
