@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../Settings/ElementsAfterText.h"
+#include "ElementsAfterText.h"
 #include "HostedPlugin.h"
 #include "TestEnvironment.h"
 
@@ -56,7 +56,7 @@ TEST_P (HostedSettingsFile, ValuesKeptAsElementsAfterTextLoadBeforeAndAfterASave
         {
             SCOPED_TRACE (juce::String (shape.label) + (asText ? ", escaped as text" : ", as an element"));
             startFromAnEmptyHome();
-            ASSERT_TRUE (settingsFile.replaceWithText (asText ? ElementsAfterText::asEscapedText ("theme", shape.element)
+            ASSERT_TRUE (settingsFile.replaceWithText (asText ? kestrune::test::HiddenNesting::asEscapedValue ("theme", shape.element)
                                                               : ElementsAfterText::asElement ("theme", shape.element)));
             makeTheNextInstanceSave();
 

@@ -11,40 +11,6 @@ using namespace kestrune::test;
 
 // The built application in its own process, on this test's virtual display and
 // temporary home, ended the ways a user ends it.
-namespace
-{
-    // Other tests open windows titled "Vorle" on the same display: the
-    // application's is the one its process id owns.
-    int windowManager (const juce::String& action, pid_t app)
-    {
-        const auto script = kestrune::test::fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
-        const auto pid = spawn ({ "/usr/bin/python3", script.getFullPathName(), action, juce::String ((int) app), "Vorle", "60" });
-        return pid > 0 ? waitForExit (pid, 70000) : -1;
-    }
-
-    // A state with a tilt of 5 dB, so a test can see it was kept.
-    juce::String tiltedState()
-    {
-        auto holder = makeHolder (nullptr);
-        setParameter (*holder, "tiltgain", 5.0f);
-        juce::MemoryBlock block;
-        holder->processor->getStateInformation (block);
-        return block.toBase64Encoding();
-    }
-
-    float tiltIn (const juce::String& stateText)
-    {
-        juce::MemoryBlock block;
-
-        if (! block.fromBase64Encoding (stateText))
-            return -100.0f;
-
-        auto holder = makeHolder (nullptr);
-        holder->processor->setStateInformation (block.getData(), (int) block.getSize());
-        return getParameter (*holder, "tiltgain");
-    }
-}
-
 class StandaloneProcessOnScreen : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -54,7 +20,7 @@ protected:
         applicationSettingsFile().getParentDirectory().createDirectory();
 
         juce::PropertiesFile settings (applicationSettingsFile(), {});
-        settings.setValue ("filterState", tiltedState());
+        settings.setValue ("filterState", stateWithTilt (5.0f));
         ASSERT_TRUE (settings.save());
     }
 };
@@ -92,7 +58,7 @@ TEST_P (StandaloneProcessOnScreen, SavesItsStateAndPlaceWhenItIsEnded)
     for (const auto* key : { "windowX", "windowY", "audioSetup", "shouldMuteInput", "filterState" })
         EXPECT_TRUE (settings.containsKey (key)) << key;
 
-    EXPECT_EQ (tiltIn (settings.getValue ("filterState")), 5.0f);
+    EXPECT_EQ (tiltOfState (settings.getValue ("filterState")), 5.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Ways, StandaloneProcessOnScreen, ::testing::Values ("close", "interrupt"),

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../Settings/ElementsAfterText.h"
+#include "ElementsAfterText.h"
 #include "StandaloneWindowSupport.h"
 #include "TestEnvironment.h"
 #include "kestrune_module/editor/KestruneEditor.h"
@@ -98,7 +98,7 @@ TEST_F (StandaloneSettingsFilesOnScreen, ValuesKeptAsElementsAfterTextLoadOverTw
         {
             SCOPED_TRACE (juce::String (shape.label) + (asText ? ", escaped as text" : ", as an element"));
             applicationSettingsFile().deleteFile();
-            ASSERT_TRUE (applicationSettingsFile().replaceWithText (asText ? ElementsAfterText::asEscapedText ("scale", shape.element)
+            ASSERT_TRUE (applicationSettingsFile().replaceWithText (asText ? HiddenNesting::asEscapedValue ("scale", shape.element)
                                                                            : ElementsAfterText::asElement ("scale", shape.element)));
 
             // The first end saves the file, with the escaped value as an element.

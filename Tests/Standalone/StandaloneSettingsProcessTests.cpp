@@ -20,14 +20,7 @@ namespace
 {
     juce::String applicationPath() { return fileAt (VORLE_STANDALONE_APP).getFullPathName(); }
 
-    // Other tests open windows titled "Vorle" on the same display: the
-    // application's is the one its process id owns.
-    bool showsItsWindow (pid_t app)
-    {
-        const auto script = fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
-        const auto pid = spawn ({ "/usr/bin/python3", script.getFullPathName(), "wait", juce::String ((int) app), "Vorle", "60" });
-        return pid > 0 && waitForExit (pid, 70000) == 0;
-    }
+    bool showsItsWindow (pid_t app) { return windowManager ("wait", app) == 0; }
 
     int endWith (pid_t app, int signal)
     {
@@ -38,28 +31,6 @@ namespace
             kill (app, SIGKILL);
 
         return status;
-    }
-
-    // A state with a tilt of 5 dB, so a test can see it was kept.
-    juce::String stateTiltedBy5dB()
-    {
-        auto holder = makeHolder (nullptr);
-        setParameter (*holder, "tiltgain", 5.0f);
-        juce::MemoryBlock block;
-        holder->processor->getStateInformation (block);
-        return block.toBase64Encoding();
-    }
-
-    float tiltOfState (const juce::String& stateText)
-    {
-        juce::MemoryBlock block;
-
-        if (! block.fromBase64Encoding (stateText))
-            return -100.0f;
-
-        auto holder = makeHolder (nullptr);
-        holder->processor->setStateInformation (block.getData(), (int) block.getSize());
-        return getParameter (*holder, "tiltgain");
     }
 
     /** Runs the application with the folder read-only, in a mount namespace of
@@ -99,7 +70,7 @@ TEST_P (StandaloneEndingSignalOnScreen, EndsTheProgramAsAnInterruptDoesSavingIts
 {
     {
         juce::PropertiesFile settings (applicationSettingsFile(), {});
-        settings.setValue ("filterState", stateTiltedBy5dB());
+        settings.setValue ("filterState", stateWithTilt (5.0f));
         ASSERT_TRUE (settings.save());
     }
 

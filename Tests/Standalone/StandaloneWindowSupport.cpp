@@ -211,4 +211,32 @@ JackServer::~JackServer()
     }
 }
 
+int windowManager (const juce::String& action, pid_t app)
+{
+    const auto script = fileAt (KESTRUNE_SOURCE_DIR).getChildFile ("Tests/Standalone/window_manager.py");
+    const auto pid = spawn ({ "/usr/bin/python3", script.getFullPathName(), action, juce::String ((int) app), "Vorle", "60" });
+    return pid > 0 ? waitForExit (pid, 70000) : -1;
+}
+
+juce::String stateWithTilt (float tiltDb)
+{
+    auto holder = makeHolder (nullptr);
+    setParameter (*holder, "tiltgain", tiltDb);
+    juce::MemoryBlock block;
+    holder->processor->getStateInformation (block);
+    return block.toBase64Encoding();
+}
+
+float tiltOfState (const juce::String& stateText)
+{
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (stateText))
+        return -100.0f;
+
+    auto holder = makeHolder (nullptr);
+    holder->processor->setStateInformation (block.getData(), (int) block.getSize());
+    return getParameter (*holder, "tiltgain");
+}
+
 } // namespace kestrune::test

@@ -104,4 +104,16 @@ pid_t spawn (const juce::StringArray& arguments, const juce::File& log = {});
 /** Waits for a spawned process; gives its exit status, or -1 after the time-out. */
 int waitForExit (pid_t pid, int timeoutMs);
 
+/** Asks Tests/Standalone/window_manager.py to act on the window of the
+    application's process ("wait" until it shows, "close" it): other tests open
+    windows titled "Vorle" on the same display, and the application's is the one
+    its process id owns. Gives the script's exit status, or -1. */
+int windowManager (const juce::String& action, pid_t app);
+
+/** The plug-in's state, as the standalone keeps it in its settings, with only
+    the tilt moved off its default; and the tilt such a state holds (-100 when
+    the text is no state). Lets a test see that a state was kept. */
+juce::String stateWithTilt (float tiltDb);
+float tiltOfState (const juce::String& stateText);
+
 } // namespace kestrune::test

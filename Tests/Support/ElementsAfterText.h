@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HiddenNesting.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -39,17 +41,6 @@ struct ElementsAfterText
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"" + key + "\">"
                + element + "</VALUE>\n</PROPERTIES>\n";
-    }
-
-    /** The same value escaped as text: read as text, then written as an element
-        by the next save. */
-    static juce::String asEscapedText (const juce::String& key, const juce::String& element)
-    {
-        juce::XmlElement properties ("PROPERTIES");
-        auto* value = properties.createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", element);
-        return properties.toString();
     }
 
     /** True when the properties hold the value that the element is, as JUCE reads it. */
