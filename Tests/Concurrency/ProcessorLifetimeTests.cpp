@@ -6,10 +6,11 @@
 #include <atomic>
 #include <thread>
 
-// JUCE's LV2 client builds and deletes processors on the host's thread while its
-// own thread runs the message loop. With no factory presets every new instance
-// hands an error toast to the message thread, which may be delivering it just as
-// the host deletes the instance.
+// JUCE's plug-in wrappers build and delete processors on the host's thread while
+// their own thread runs the message loop, holding that thread off meanwhile (a
+// processor starts timers while it is being made). With no factory presets every
+// new instance hands an error toast to the message thread, which may be about to
+// deliver it just as the host deletes the instance.
 TEST (ProcessorLifetime, InstancesBuiltAndDeletedOnAHostThreadWhileMessagesRun)
 {
     kestrune::test::getTestCommonData().deleteRecursively();
@@ -20,8 +21,10 @@ TEST (ProcessorLifetime, InstancesBuiltAndDeletedOnAHostThreadWhileMessagesRun)
     {
         for (int i = 0; i < 40; ++i)
         {
-            auto processor = std::make_unique<VorleAudioProcessor>();
+            auto processor = [] { const juce::MessageManagerLock lock; return std::make_unique<VorleAudioProcessor>(); }();
             processor->getProgramName (7);   // unknown index: another error toast
+
+            const juce::MessageManagerLock lock;
             processor.reset();
         }
 
