@@ -9,7 +9,9 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <atomic>
 #include <optional>
+#include <pthread.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -220,4 +222,66 @@ TEST (DesktopOpening, TheOpenerGetsNoneOfTheHostsFiles)
 
     ::close (100);
     ::close (highest);
+}
+
+namespace
+{
+    /** While armed, notes each call of fork handlers that a library of the host
+        registered: in the forking process a count, in a child a byte down a pipe,
+        since a child counts in a copy of its own. */
+    struct HostForkHandlers
+    {
+        HostForkHandlers()
+        {
+            static const auto registered = ::pthread_atfork ([] { if (armed) ++calls; },
+                                                             [] { if (armed) ++calls; },
+                                                             [] { if (armed) [[maybe_unused]] auto n = ::write (fromChildren[1], "c", 1); }) == 0;
+            EXPECT_TRUE (registered);
+            EXPECT_EQ (::pipe2 (fromChildren, O_CLOEXEC | O_NONBLOCK), 0);
+            calls = 0;
+            armed = true;
+        }
+
+        ~HostForkHandlers()
+        {
+            armed = false;
+            ::close (fromChildren[0]);
+            ::close (fromChildren[1]);
+        }
+
+        bool anyChildCalled() const
+        {
+            char byte = 0;
+            return ::read (fromChildren[0], &byte, 1) == 1;
+        }
+
+        inline static std::atomic<bool> armed { false };
+        inline static std::atomic<int> calls { 0 };
+        inline static int fromChildren[2] { -1, -1 };
+    };
+}
+
+// Such a handler may wait for a lock that another thread of the host holds while
+// the opener starts, and would then hold the host's thread, or the opener, for ever.
+TEST (DesktopOpening, RunsNoneOfTheHostsForkHandlers)
+{
+    OpenerOnPath opener ("exit 0");
+    int ends[2] {};
+    ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+
+    {
+        HostForkHandlers handlers;
+        ASSERT_TRUE (DesktopOpener::start ("/tmp/nothing.pdf", ends[1], hangBoundMs));
+        ::close (ends[1]);
+
+        pollfd readable { ends[0], POLLIN, 0 };
+        char byte = 0;
+        ASSERT_EQ (::poll (&readable, 1, hangBoundMs), 1);
+        ASSERT_EQ (::read (ends[0], &byte, 1), 1);
+        EXPECT_EQ (byte, '1');
+        EXPECT_EQ (HostForkHandlers::calls.load(), 0) << "in the host";
+        EXPECT_FALSE (handlers.anyChildCalled()) << "in the opener's processes";
+    }
+
+    ::close (ends[0]);
 }

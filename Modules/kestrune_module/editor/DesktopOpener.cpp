@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,54 +38,139 @@ bool DesktopOpener::open (const juce::String& fileOrAddress)
 
 namespace
 {
-    // Async-signal-safe, as everything here that runs in a child of a process
-    // with other threads.
-    void closeDescriptors (unsigned int first, unsigned int last, int openMax)
+    /** Everything the children need, prepared before the fork: after it they only
+        read this. */
+    struct ChildPlan
     {
-        if (::close_range (first, last, 0) == 0)
+        char* const* argv;
+        char* const* environment;
+        int reportFd;
+        int boundMs;
+        long openMax;
+    };
+
+    // The kernel's own layout of a signal action, for the raw call.
+    struct KernelSignalAction
+    {
+        void (*handler) (int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    };
+
+    // The C library's fork runs every fork handler the host's libraries registered,
+    // in the host's thread and in the child, and its copy of the process holds
+    // whatever locks the host's other threads held at that moment: a handler, a
+    // library wrapper or a sanitizer's interceptor may wait on one of them for
+    // ever. So the forks are raw clone calls, the children make nothing but system
+    // calls, and the code they run is built without the thread sanitizer's hooks.
+    #define KESTRUNE_CHILD_CODE __attribute__ ((no_sanitize ("thread"), always_inline)) inline
+
+    KESTRUNE_CHILD_CODE long rawFork()
+    {
+        return ::syscall (SYS_clone, (long) SIGCHLD, 0L, 0L, 0L, 0L);
+    }
+
+    [[noreturn]] KESTRUNE_CHILD_CODE void leave (int status)
+    {
+        for (;;)
+            ::syscall (SYS_exit_group, (long) status);
+    }
+
+    KESTRUNE_CHILD_CODE void closeDescriptors (long first, long last, long openMax)
+    {
+        if (first > last || ::syscall (SYS_close_range, first, last, 0L) == 0)
             return;
 
         // Kernels before 5.9 have no close_range: each one the process may hold, then.
-        for (auto fd = (long) first; fd <= (long) last && fd < openMax; ++fd)
-            ::close ((int) fd);
+        for (auto fd = first; fd <= last && fd < openMax; ++fd)
+            ::syscall (SYS_close, fd);
     }
 
-    void keepOnlyStandardStreamsAnd (int keptFd, int openMax)
+    // The host's devices, sockets and files stay with the host, not with a viewer.
+    KESTRUNE_CHILD_CODE void keepOnlyStandardStreamsAnd (long keptFd, long openMax)
     {
+        constexpr long lastDescriptor = 0x7fffffffL;
+
         if (keptFd < 3)
         {
-            closeDescriptors (3, ~0u, openMax);
+            closeDescriptors (3, lastDescriptor, openMax);
             return;
         }
 
-        if (keptFd > 3)
-            closeDescriptors (3, (unsigned int) keptFd - 1, openMax);
-
-        closeDescriptors ((unsigned int) keptFd + 1, ~0u, openMax);
+        closeDescriptors (3, keptFd - 1, openMax);
+        closeDescriptors (keptFd + 1, lastDescriptor, openMax);
     }
 
-    char waitForOpener (pid_t opener, int boundMs)
+    // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
+    // would reap the opener at once and the watcher could never learn its status.
+    KESTRUNE_CHILD_CODE void restoreDefaultChildSignal()
     {
-        constexpr int stepMs = 20;
+        const KernelSignalAction defaultAction { SIG_DFL, 0, nullptr, 0 };
+        ::syscall (SYS_rt_sigaction, (long) SIGCHLD, &defaultAction, nullptr, (long) sizeof (unsigned long));
+    }
+
+    KESTRUNE_CHILD_CODE char waitForOpener (long opener, long boundMs)
+    {
+        constexpr long stepMs = 20;
         const timespec step { 0, stepMs * 1000000L };
 
-        for (int waitedMs = 0;; waitedMs += stepMs)
+        for (long waitedMs = 0;; waitedMs += stepMs)
         {
             int status = 0;
-            const auto result = ::waitpid (opener, &status, WNOHANG);
+            const auto reaped = ::syscall (SYS_wait4, opener, &status, (long) WNOHANG, nullptr);
 
-            if (result == opener)
+            if (reaped == opener)
                 return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? '1' : '0';
 
-            if (result < 0 && errno != EINTR)
+            if (reaped < 0 && errno != EINTR)
                 return '0';
 
             if (waitedMs >= boundMs)
                 return '1';
 
-            ::nanosleep (&step, nullptr);
+            ::syscall (SYS_nanosleep, &step, nullptr);
         }
     }
+
+    /** In the caller: the middle process's id, or -1. The children never return. */
+    __attribute__ ((no_sanitize ("thread"), noinline))
+    long startChildren (const ChildPlan& plan)
+    {
+        const auto middle = rawFork();
+
+        if (middle != 0)
+            return middle;
+
+        // The middle process leaves at once, so the watcher and the opener
+        // belong to init and the host never has to reap them.
+        ::syscall (SYS_setsid);
+
+        const auto watcher = rawFork();
+
+        if (watcher != 0)
+            leave (watcher < 0 ? 1 : 0);
+
+        keepOnlyStandardStreamsAnd (plan.reportFd, plan.openMax);
+        restoreDefaultChildSignal();
+
+        const auto opener = rawFork();
+
+        if (opener == 0)
+        {
+            ::syscall (SYS_execve, plan.argv[0], plan.argv, plan.environment);
+            leave (127);
+        }
+
+        const auto result = opener < 0 ? '0' : waitForOpener (opener, plan.boundMs);
+
+        if (plan.reportFd >= 0)
+            ::syscall (SYS_write, (long) plan.reportFd, &result, 1L);
+
+        leave (0);
+    }
+
+    #undef KESTRUNE_CHILD_CODE
 }
 
 bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int boundMs)
@@ -94,56 +180,15 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     if (opener.isEmpty() || fileOrAddress.isEmpty())
         return false;
 
-    // Everything the children use is prepared here: after fork only
-    // async-signal-safe calls are allowed in a process with other threads.
     const std::string openerPath = opener.toStdString();
     const std::string argument = fileOrAddress.toStdString();
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
-    const auto openMax = (int) ::sysconf (_SC_OPEN_MAX);
+    const ChildPlan plan { argv, environ, reportFd, boundMs, ::sysconf (_SC_OPEN_MAX) };
 
-    // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
-    // would reap the opener at once and the watcher could never learn its status.
-    struct sigaction defaultChildSignal {};
-    defaultChildSignal.sa_handler = SIG_DFL;
-
-    const auto child = ::fork();
+    const auto child = (pid_t) startChildren (plan);
 
     if (child < 0)
         return false;
-
-    if (child == 0)
-    {
-        // The middle process leaves at once, so the watcher and the opener
-        // belong to init and the host never has to reap them.
-        ::setsid();
-
-        const auto watcher = ::fork();
-
-        if (watcher == 0)
-        {
-            // The host's devices, sockets and files stay with the host, not with a viewer.
-            keepOnlyStandardStreamsAnd (reportFd, openMax);
-            ::sigaction (SIGCHLD, &defaultChildSignal, nullptr);
-            const auto openerProcess = ::fork();
-
-            if (openerProcess == 0)
-            {
-                ::execve (argv[0], argv, environ);
-                ::_exit (127);
-            }
-
-            const auto result = openerProcess < 0 ? '0' : waitForOpener (openerProcess, boundMs);
-
-            if (reportFd >= 0)
-            {
-                [[maybe_unused]] const auto written = ::write (reportFd, &result, 1);
-            }
-
-            ::_exit (0);
-        }
-
-        ::_exit (watcher < 0 ? 1 : 0);
-    }
 
     int status = 0;
     auto reaped = ::waitpid (child, &status, 0);
