@@ -10,30 +10,31 @@ namespace vesk
 namespace
 {
     using Float4 = float __attribute__ ((vector_size (16)));
-    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
 
     double floored (double value) noexcept
     {
         return value < LevelMeterSource::floorLevel ? 0.0 : value;
     }
 
-    /** Whether any of the samples is a NaN, four at a time. */
-    bool holdsNaN (const float* samples, size_t numSamples) noexcept
+    /** Whether any of the samples may be a NaN, sixteen at a time: x - x is 0 for
+        every finite x and a NaN otherwise, and a sum keeps a NaN. An infinity answers
+        yes as well, and the magnitude that passes over NaNs gives it its own. */
+    bool mayHoldNaN (const float* samples, size_t numSamples) noexcept
     {
-        Int4 unordered {};
+        Float4 sum {};
         size_t i = 0;
 
-        for (; i + 4 <= numSamples; i += 4)
+        for (; i + 16 <= numSamples; i += 16)
         {
-            Float4 v;
-            std::memcpy (&v, samples + i, sizeof (v));
-            unordered |= v != v;
+            Float4 v[4];
+            std::memcpy (v, samples + i, sizeof (v));
+            sum += (v[0] - v[0]) + (v[1] - v[1]) + (v[2] - v[2]) + (v[3] - v[3]);
         }
 
-        auto found = (unordered[0] | unordered[1] | unordered[2] | unordered[3]) != 0;
+        auto found = std::isnan (sum[0] + sum[1] + sum[2] + sum[3]);
 
         for (; i < numSamples; ++i)
-            found = found || std::isnan (samples[i]);
+            found = found || ! std::isfinite (samples[i]);
 
         return found;
     }
@@ -124,7 +125,7 @@ void LevelMeterSource::pushStereo (const float* left, const float* right, size_t
     // jmax passes over it already, keeping the left when the comparison fails; on the
     // left, rare as it is, a look for it once a block keeps the loop over the frames
     // of every other block as lean as it was.
-    if (holdsNaN (left, numSamples))
+    if (mayHoldNaN (left, numSamples))
         followFrames (peakFollower, heldPeakFollower, averageFollower, left, right, numSamples,
                       [] (float s) noexcept { return std::isnan (s) ? 0.0f : std::abs (s); });
     else
