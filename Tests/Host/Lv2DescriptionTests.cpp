@@ -100,16 +100,16 @@ TEST (Lv2Description, TheMaintainerIsTheMakerWithItsHomePageAndNoEMailAddress)
 }
 
 // What lilv, the library under most LV2 hosts, makes of the installed bundle: the
-// class a host's plug-in list sorts it under. lilv names classes from the LV2
-// specification's own bundles, which JUCE's LV2 SDK carries.
+// class a host's plug-in list sorts it under. lilv names classes from LV2's own
+// standard bundles (lv2core and its kin), which JUCE's LV2 SDK carries.
 TEST (Lv2Description, HostsListItAsAnEqualiser)
 {
-    const auto specifications = kestrune::test::fileAt (JUCE_LV2_SPECIFICATIONS);
-    ASSERT_TRUE (specifications.getChildFile ("core/lv2core.ttl").existsAsFile()) << specifications.getFullPathName();
+    const auto standardBundles = kestrune::test::fileAt (JUCE_LV2_STANDARD_BUNDLES);
+    ASSERT_TRUE (standardBundles.getChildFile ("core/lv2core.ttl").existsAsFile()) << standardBundles.getFullPathName();
 
     juce::ChildProcess lv2info;
     ASSERT_TRUE (lv2info.start (juce::StringArray { "env", "LV2_PATH=" + kestrune::test::fileAt (VORLE_LV2_BUNDLE).getParentDirectory().getFullPathName()
-                                                               + ":" + specifications.getFullPathName(),
+                                                               + ":" + standardBundles.getFullPathName(),
                                                     "lv2info", JucePlugin_LV2URI }));
     const auto output = lv2info.readAllProcessOutput();
     EXPECT_EQ (lv2info.getExitCode(), 0u) << output;
