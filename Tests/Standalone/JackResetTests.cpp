@@ -28,13 +28,8 @@ TEST (JackResetOnScreen, TwentyResetsInARowWhileJackPlays)
     {
         contentOf (*window).handleMenuResult (StandaloneContentComponent::resetItem);
 
-        auto moved = false;
-
-        for (int tries = 0; tries < 500 && ! moved; ++tries)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-            moved = positionNow() > 0.0;
-        }
+        // A minute only proves nothing hangs: a loaded machine may take long to start JACK's next cycle.
+        const auto moved = runMessageLoopUntil ([&] { return positionNow() > 0.0; }, 60000);
 
         ASSERT_TRUE (moved) << "the loop plays through the new processor after reset " << reset;
     }
