@@ -1,5 +1,6 @@
 #include "KestruneProcessor.h"
 
+#include "kestrune_module/processor/FiniteParameter.h"
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
@@ -306,7 +307,7 @@ void KestruneProcessor::createParameter (const juce::String& id, const juce::Str
     if (textToValue != nullptr)
         attributes = attributes.withValueFromStringFunction (std::move (textToValue));
 
-    parameters.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+    parameters.createAndAddParameter (std::make_unique<FiniteParameter> (
         juce::ParameterID { id, 1 }, name, range, defaultValue, attributes));
 }
 
