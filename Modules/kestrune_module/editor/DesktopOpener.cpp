@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,12 +103,24 @@ namespace
         closeDescriptors (keptFd + 1, lastDescriptor, openMax);
     }
 
-    // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
-    // would reap the opener at once and the watcher could never learn its status.
-    KESTRUNE_CHILD_CODE void restoreDefaultChildSignal()
+    KESTRUNE_CHILD_CODE void setSignalAction (long signal, void (*handler) (int))
     {
-        const KernelSignalAction defaultAction { SIG_DFL, 0, nullptr, 0 };
-        ::syscall (SYS_rt_sigaction, (long) SIGCHLD, &defaultAction, nullptr, (long) sizeof (unsigned long));
+        const KernelSignalAction action { handler, 0, nullptr, 0 };
+        ::syscall (SYS_rt_sigaction, signal, &action, nullptr, (long) sizeof (unsigned long));
+    }
+
+    // A copy of the host keeps the host's handlers, which would run the host's code
+    // without its other threads, and what the host ignores or blocks, which would
+    // reach the opener across the exec. An ignored SIGCHLD, above all, has the
+    // kernel reap the opener at once, so the watcher could never learn its status.
+    KESTRUNE_CHILD_CODE void takeDefaultSignalHandling()
+    {
+        // SIGKILL and SIGSTOP refuse, and keep their default anyway.
+        for (long signal = 1; signal < _NSIG; ++signal)
+            setSignalAction (signal, SIG_DFL);
+
+        const unsigned long nothing = 0;
+        ::syscall (SYS_rt_sigprocmask, (long) SIG_SETMASK, &nothing, nullptr, (long) sizeof (unsigned long));
     }
 
     KESTRUNE_CHILD_CODE char waitForOpener (long opener, long boundMs)
@@ -142,6 +155,8 @@ namespace
         if (middle != 0)
             return middle;
 
+        takeDefaultSignalHandling();
+
         // The middle process leaves at once, so the watcher and the opener
         // belong to init and the host never has to reap them.
         ::syscall (SYS_setsid);
@@ -152,7 +167,6 @@ namespace
             leave (watcher < 0 ? 1 : 0);
 
         keepOnlyStandardStreamsAnd (plan.reportFd, plan.openMax);
-        restoreDefaultChildSignal();
 
         const auto opener = rawFork();
 
@@ -185,7 +199,13 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
     const ChildPlan plan { argv, environ, reportFd, boundMs, ::sysconf (_SC_OPEN_MAX) };
 
+    // Until the clone is done nothing of the host's can run in the child before
+    // it takes the default handling.
+    sigset_t everything {}, previousMask {};
+    ::sigfillset (&everything);
+    ::pthread_sigmask (SIG_SETMASK, &everything, &previousMask);
     const auto child = (pid_t) startChildren (plan);
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
 
     if (child < 0)
         return false;
