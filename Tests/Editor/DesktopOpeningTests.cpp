@@ -11,6 +11,7 @@
 #include <linux/seccomp.h>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <pthread.h>
 #include <poll.h>
@@ -380,4 +381,103 @@ TEST (DesktopOpening, TheOpenersProcessesTakeNoneOfTheHostsSignalHandling)
     EXPECT_EQ (statusMask (status, "SigBlk"), 0u) << status.joinIntoString (" ");
     EXPECT_EQ (statusMask (status, "SigIgn"), 0u) << status.joinIntoString (" ");
     EXPECT_FALSE (host.mark.exists()) << "the host's handler ran in the watcher";
+}
+
+namespace
+{
+    /** While it lives, this process adopts the orphans of all its descendants, as a
+        host that is a child subreaper does, and, as such a host may, reaps none of
+        them: any it is handed stays a zombie. */
+    struct HostAdoptingOrphans
+    {
+        HostAdoptingOrphans()
+        {
+            ::prctl (PR_GET_CHILD_SUBREAPER, &previous);
+            EXPECT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1L), 0);
+        }
+
+        ~HostAdoptingOrphans() { ::prctl (PR_SET_CHILD_SUBREAPER, (long) previous); }
+
+        /** The children this process has now and had not at the start, each with
+            its name and state ("Z": a zombie). A child it had, such as a helper the
+            toolkit started and left unreaped on a slow machine, is none of the opener's. */
+        juce::StringArray newChildren() const
+        {
+            juce::StringArray found;
+
+            for (const auto& [id, description] : children())
+                if (earlier.count (id) == 0)
+                    found.add (description);
+
+            return found;
+        }
+
+        bool waitUntilNoNewChild (int timeoutMs) const
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (! newChildren().isEmpty())
+            {
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return false;
+
+                juce::Thread::sleep (10);
+            }
+
+            return true;
+        }
+
+        static std::map<int, juce::String> children()
+        {
+            std::map<int, juce::String> found;
+            const auto self = (int) ::getpid();
+
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+            {
+                // "pid (name) state parent ...": the name may hold blanks and brackets.
+                const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+                const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+                if (fields.size() > 1 && fields[1].getIntValue() == self)
+                    found[entry.getFile().getFileName().getIntValue()]
+                        = stat.fromFirstOccurrenceOf ("(", true, false).upToLastOccurrenceOf (")", true, false) + " " + fields[0];
+            }
+
+            return found;
+        }
+
+        int previous = 0;
+        const std::map<int, juce::String> earlier = children();
+    };
+}
+
+TEST (DesktopOpening, LeavesNoProcessForAHostThatAdoptsOrphans)
+{
+    HostAdoptingOrphans host;
+    OpenerGate gate;
+
+    // The opener does what its argument names: end at once, run a viewer, or end
+    // and leave a viewer of its own running.
+    OpenerOnPath opener ("case \"$1\" in\n"
+                         "ends) exit 0 ;;\n"
+                         "viewer) " + gate.viewerThatRunsUntilReleased() + " ;;\n"
+                         "leaves-a-viewer) ( " + gate.viewerThatRunsUntilReleased() + " ) & exit 0 ;;\n"
+                         "esac\nexit 1");
+
+    // Nobody hears how this one went.
+    ASSERT_TRUE (DesktopOpener::open ("ends"));
+
+    for (const auto* what : { "ends", "viewer", "leaves-a-viewer" })
+        EXPECT_EQ (openFromAThread (what, 100), std::optional<char> ('1')) << what;
+
+    // The report finds its reader gone, with a viewer left to wait for.
+    int ends[2] {};
+    ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+    ::close (ends[0]);
+    ASSERT_TRUE (DesktopOpener::start ("leaves-a-viewer", ends[1], hangBoundMs));
+    ::close (ends[1]);
+
+    gate.release.create();
+    EXPECT_TRUE (host.waitUntilNoNewChild (hangBoundMs)) << "left: " << host.newChildren().joinIntoString ("; ");
+    EXPECT_FALSE (gate.gaveUp.exists());
 }
