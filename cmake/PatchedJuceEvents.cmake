@@ -9,3 +9,13 @@
 kestrune_patch_juce_source(juce_events juce_events/juce_events.cpp juce_events/messages/juce_MessageManager.cpp
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce_MessageManager.patch"
     "Check whether the new JUCE's MessageManager::Lock still returns without waiting for the message thread's signal, then update or drop the patch.")
+
+# JUCE 7.0.5 offers one way to keep the message thread out of its callbacks while
+# another thread deletes what they use: MessageManagerLock, which waits for the
+# message thread to come round to a message of its own. A plug-in whose messages a
+# host's run loop serves may wait for that forever. The message thread here
+# delivers each message under a lock that such a thread can take instead, which
+# waits only for a callback already running (cmake/patches/juce_linux_Messaging.patch).
+kestrune_patch_juce_source(juce_events juce_events/juce_events.cpp juce_events/native/juce_linux_Messaging.cpp
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce_linux_Messaging.patch"
+    "Check whether the new JUCE delivers its messages on Linux under a lock that other threads can take, then update or drop the patch.")

@@ -3,8 +3,8 @@
 # keep the old window size after the user picks another size; and the size hints
 # of the plug-in's window hold no minimum, maximum or base size, and the manifest
 # does not say that the user may not resize the UI, so GTK hosts never shrink the
-# window again. It makes and deletes the processor on the host's thread while its
-# own message thread runs the processor's timers. Its Turtle generator writes the
+# window again. It deletes the processor on the host's thread while its own message
+# thread may be inside one of the processor's timers. Its Turtle generator writes the
 # maker's e-mail as an IRI even when there is none, which hosts show as a file
 # path, and names no plug-in class but an instrument's. The build compiles a
 # patched copy of that one source in place of the packaged one

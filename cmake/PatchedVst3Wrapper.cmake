@@ -4,9 +4,10 @@
 # while opening the project, before the plug-in's own code is called. It also
 # leaves the host's parameter view stale after the host changes programs, and
 # sets the editor's bounds to whatever size a host imposes on the view, past the
-# editor's own size rules; and on Linux it makes the processor on the host's
-# thread while its own message thread already runs the processor's timers. The
-# build therefore compiles a patched copy of that one source in place of the
-# packaged one (cmake/patches/juce_VST3_Wrapper.patch).
+# editor's own size rules; and on Linux it deletes the processor under a
+# MessageManagerLock, which a host's UI thread serving the plug-in's messages
+# grants only when it turns its run loop. The build therefore compiles a patched
+# copy of that one source in place of the packaged one
+# (cmake/patches/juce_VST3_Wrapper.patch).
 kestrune_patch_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp "${CMAKE_SOURCE_DIR}/cmake/patches/juce_VST3_Wrapper.patch"
-    "Check whether the new JUCE still trusts the size of its \"JUCEPrivateData\" trailer and still sets the editor's bounds unconstrained and makes the processor without the message thread's lock, then update or drop the patch.")
+    "Check whether the new JUCE still trusts the size of its \"JUCEPrivateData\" trailer and still sets the editor's bounds unconstrained and deletes the processor under a MessageManagerLock, then update or drop the patch.")

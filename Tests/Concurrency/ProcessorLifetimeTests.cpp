@@ -3,14 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
+
 #include <atomic>
 #include <thread>
 
+namespace juce
+{
+    // Held by the message thread while it delivers a message (cmake/patches/juce_linux_Messaging.patch).
+    CriticalSection& getMessageDispatchLock();
+}
+
 // JUCE's plug-in wrappers build and delete processors on the host's thread while
-// their own thread runs the message loop, holding that thread off meanwhile (a
-// processor starts timers while it is being made). With no factory presets every
-// new instance hands an error toast to the message thread, which may be about to
-// deliver it just as the host deletes the instance.
+// their own thread runs the message loop. They build them without holding that
+// thread off (a host's UI thread may be serving it, and waiting for the host's
+// thread), and delete them while it delivers nothing. With no factory presets
+// every new instance hands an error toast to the message thread, which may be
+// delivering it while the instance is still being made, or about to deliver it
+// just as the host deletes the instance.
 TEST (ProcessorLifetime, InstancesBuiltAndDeletedOnAHostThreadWhileMessagesRun)
 {
     kestrune::test::getTestCommonData().deleteRecursively();
@@ -21,10 +31,10 @@ TEST (ProcessorLifetime, InstancesBuiltAndDeletedOnAHostThreadWhileMessagesRun)
     {
         for (int i = 0; i < 40; ++i)
         {
-            auto processor = [] { const juce::MessageManagerLock lock; return std::make_unique<VorleAudioProcessor>(); }();
+            auto processor = std::make_unique<VorleAudioProcessor>();
             processor->getProgramName (7);   // unknown index: another error toast
 
-            const juce::MessageManagerLock lock;
+            const juce::ScopedLock dispatchHeldOff (juce::getMessageDispatchLock());
             processor.reset();
         }
 
@@ -36,6 +46,30 @@ TEST (ProcessorLifetime, InstancesBuiltAndDeletedOnAHostThreadWhileMessagesRun)
 
     host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// The parameter state's timer runs on the message thread and reads the parameters
+// and the state's tree, which a processor made on a host's thread is still
+// filling meanwhile: it must not run before the state has its tree. Had it run
+// before, it would also have taken the parameters' first values with it, and the
+// first tree would hold none.
+TEST (ProcessorLifetime, TheParameterStatesTimerWaitsForItsTree)
+{
+    juce::AudioProcessorGraph processor;
+    juce::AudioProcessorValueTreeState parameters (processor, nullptr);
+    parameters.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+        juce::ParameterID { "gain", 1 }, "Gain", juce::NormalisableRange<float> (0.0f, 1.0f), 0.25f));
+
+    // Timers fall due in order: once a later one has run, the state's would have too.
+    bool laterTimerRan = false;
+    juce::Timer::callAfterDelay (300, [&] { laterTimerRan = true; });
+    ASSERT_TRUE (kestrune::test::runMessageLoopUntil ([&] { return laterTimerRan; }));
+
+    parameters.state = juce::ValueTree ("state");
+    const auto param = parameters.state.getChildWithProperty ("id", "gain");
+    ASSERT_TRUE (param.isValid());
+    EXPECT_TRUE (param.hasProperty ("value"));
+    EXPECT_FLOAT_EQ ((float) param.getProperty ("value"), 0.25f);
 }
 
 // A host's threads log (a toast's text, say) while it builds more instances; JUCE

@@ -10,6 +10,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <optional>
 #include <pthread.h>
 #include <poll.h>
@@ -160,9 +162,10 @@ namespace
             && ::close_range (~0u, ~0u, 0) < 0 && errno == ENOSYS;
     }
 
-    /** Opens the file with DesktopOpener from a thread of its own, and waits for
-        the opener's report. */
-    std::optional<char> openFromAThread (const juce::String& file, bool withoutCloseRange)
+    /** Opens the file with DesktopOpener from a thread of its own, prepared first
+        as a host's thread might be, and waits for the opener's report. */
+    std::optional<char> openFromAThread (const juce::String& file, int boundMs = hangBoundMs,
+                                         const std::function<bool()>& prepareThread = {})
     {
         int ends[2] {};
 
@@ -173,10 +176,10 @@ namespace
 
         std::thread ([&]
         {
-            if (withoutCloseRange && ! hideCloseRangeFromThisThread())
+            if (prepareThread != nullptr && ! prepareThread())
                 return;
 
-            started = DesktopOpener::start (file, ends[1], hangBoundMs);
+            started = DesktopOpener::start (file, ends[1], boundMs);
         }).join();
 
         ::close (ends[1]);
@@ -210,7 +213,8 @@ TEST (DesktopOpening, TheOpenerGetsNoneOfTheHostsFiles)
         const auto kernel = withoutCloseRange ? "a kernel without close_range" : "a kernel with close_range";
         record.deleteFile();
 
-        EXPECT_EQ (openFromAThread ("/tmp/nothing.pdf", withoutCloseRange), std::optional<char> ('1')) << kernel;
+        EXPECT_EQ (openFromAThread ("/tmp/nothing.pdf", hangBoundMs, withoutCloseRange ? hideCloseRangeFromThisThread : nullptr),
+                   std::optional<char> ('1')) << kernel;
 
         juce::StringArray fds;
         fds.addTokens (record.loadFileAsString(), true);
@@ -284,4 +288,196 @@ TEST (DesktopOpening, RunsNoneOfTheHostsForkHandlers)
     }
 
     ::close (ends[0]);
+}
+
+namespace
+{
+    /** While it lives, this process ignores some signals, as hosts do, and handles
+        SIGWINCH with a handler that leaves a mark when it runs in any other process:
+        a copy of the host running the host's code. */
+    struct HostSignalHandling
+    {
+        HostSignalHandling()
+        {
+            hostId = ::getpid();
+            mark.deleteFile();
+            const auto path = mark.getFullPathName();
+            path.copyToUTF8 (markPath, sizeof (markPath));
+
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+
+            for (auto i = 0; i < numIgnored; ++i)
+                ::sigaction (ignored[i], &ignore, &previousIgnored[i]);
+
+            struct sigaction handle {};
+            handle.sa_handler = markWhereRun;
+            ::sigaction (SIGWINCH, &handle, &previousHandled);
+        }
+
+        ~HostSignalHandling()
+        {
+            ::sigaction (SIGWINCH, &previousHandled, nullptr);
+
+            for (auto i = 0; i < numIgnored; ++i)
+                ::sigaction (ignored[i], &previousIgnored[i], nullptr);
+        }
+
+        /** Blocks SIGUSR1 and SIGTERM in the calling thread, as a host's thread may. */
+        static bool blockSomeInThisThread()
+        {
+            sigset_t blocked;
+            sigemptyset (&blocked);
+            sigaddset (&blocked, SIGUSR1);
+            sigaddset (&blocked, SIGTERM);
+            return ::pthread_sigmask (SIG_BLOCK, &blocked, nullptr) == 0;
+        }
+
+        // Only system calls: in a copy of the process the library's wrappers may wait for ever.
+        static void markWhereRun (int)
+        {
+            if (::syscall (SYS_getpid) != hostId)
+                ::syscall (SYS_close, ::syscall (SYS_openat, (long) AT_FDCWD, markPath, (long) (O_CREAT | O_WRONLY), 0600L));
+        }
+
+        static constexpr int numIgnored = 3;
+        static constexpr int ignored[numIgnored] { SIGHUP, SIGPIPE, SIGUSR2 };
+        struct sigaction previousIgnored[numIgnored] {};
+        struct sigaction previousHandled {};
+        const juce::File mark = getTestHome().getChildFile ("host-handler-ran-in-a-child");
+        inline static long hostId = 0;
+        inline static char markPath[4096] {};
+    };
+
+    /** The value of a line of /proc/<pid>/status, "SigBlk:\t0000000000010000", as a number. */
+    unsigned long long statusMask (const juce::StringArray& status, const juce::String& name)
+    {
+        for (const auto& line : status)
+            if (line.startsWith (name + ":"))
+                return (unsigned long long) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64();
+
+        return ~0ull;
+    }
+}
+
+// A handler of the host run in a copy of the host runs the host's code where its
+// other threads do not exist; what the host ignores or blocks reaches the program
+// too, across the exec, and a viewer started by it would never hear a SIGTERM.
+TEST (DesktopOpening, TheOpenersProcessesTakeNoneOfTheHostsSignalHandling)
+{
+    const auto record = getTestHome().getChildFile ("opener-signals.txt");
+    record.deleteFile();
+    HostSignalHandling host;
+
+    // The watcher is the opener's parent: the opener sends it a signal the host handles.
+    OpenerOnPath opener ("kill -WINCH $PPID\n"
+                         "exec /bin/grep -E '^Sig(Blk|Ign):' /proc/self/status > " + record.getFullPathName().quoted ('\''));
+
+    ASSERT_EQ (openFromAThread ("/tmp/nothing.pdf", hangBoundMs, HostSignalHandling::blockSomeInThisThread),
+               std::optional<char> ('1'));
+
+    juce::StringArray status;
+    status.addLines (record.loadFileAsString());
+    EXPECT_EQ (statusMask (status, "SigBlk"), 0u) << status.joinIntoString (" ");
+    EXPECT_EQ (statusMask (status, "SigIgn"), 0u) << status.joinIntoString (" ");
+    EXPECT_FALSE (host.mark.exists()) << "the host's handler ran in the watcher";
+}
+
+namespace
+{
+    /** While it lives, this process adopts the orphans of all its descendants, as a
+        host that is a child subreaper does, and, as such a host may, reaps none of
+        them: any it is handed stays a zombie. */
+    struct HostAdoptingOrphans
+    {
+        HostAdoptingOrphans()
+        {
+            ::prctl (PR_GET_CHILD_SUBREAPER, &previous);
+            EXPECT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1L), 0);
+        }
+
+        ~HostAdoptingOrphans() { ::prctl (PR_SET_CHILD_SUBREAPER, (long) previous); }
+
+        /** The children this process has now and had not at the start, each with
+            its name and state ("Z": a zombie). A child it had, such as a helper the
+            toolkit started and left unreaped on a slow machine, is none of the opener's. */
+        juce::StringArray newChildren() const
+        {
+            juce::StringArray found;
+
+            for (const auto& [id, description] : children())
+                if (earlier.count (id) == 0)
+                    found.add (description);
+
+            return found;
+        }
+
+        bool waitUntilNoNewChild (int timeoutMs) const
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (! newChildren().isEmpty())
+            {
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return false;
+
+                juce::Thread::sleep (10);
+            }
+
+            return true;
+        }
+
+        static std::map<int, juce::String> children()
+        {
+            std::map<int, juce::String> found;
+            const auto self = (int) ::getpid();
+
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+            {
+                // "pid (name) state parent ...": the name may hold blanks and brackets.
+                const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+                const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+                if (fields.size() > 1 && fields[1].getIntValue() == self)
+                    found[entry.getFile().getFileName().getIntValue()]
+                        = stat.fromFirstOccurrenceOf ("(", true, false).upToLastOccurrenceOf (")", true, false) + " " + fields[0];
+            }
+
+            return found;
+        }
+
+        int previous = 0;
+        const std::map<int, juce::String> earlier = children();
+    };
+}
+
+TEST (DesktopOpening, LeavesNoProcessForAHostThatAdoptsOrphans)
+{
+    HostAdoptingOrphans host;
+    OpenerGate gate;
+
+    // The opener does what its argument names: end at once, run a viewer, or end
+    // and leave a viewer of its own running.
+    OpenerOnPath opener ("case \"$1\" in\n"
+                         "ends) exit 0 ;;\n"
+                         "viewer) " + gate.viewerThatRunsUntilReleased() + " ;;\n"
+                         "leaves-a-viewer) ( " + gate.viewerThatRunsUntilReleased() + " ) & exit 0 ;;\n"
+                         "esac\nexit 1");
+
+    // Nobody hears how this one went.
+    ASSERT_TRUE (DesktopOpener::open ("ends"));
+
+    for (const auto* what : { "ends", "viewer", "leaves-a-viewer" })
+        EXPECT_EQ (openFromAThread (what, 100), std::optional<char> ('1')) << what;
+
+    // The report finds its reader gone, with a viewer left to wait for.
+    int ends[2] {};
+    ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+    ::close (ends[0]);
+    ASSERT_TRUE (DesktopOpener::start ("leaves-a-viewer", ends[1], hangBoundMs));
+    ::close (ends[1]);
+
+    gate.release.create();
+    EXPECT_TRUE (host.waitUntilNoNewChild (hangBoundMs)) << "left: " << host.newChildren().joinIntoString ("; ");
+    EXPECT_FALSE (gate.gaveUp.exists());
 }

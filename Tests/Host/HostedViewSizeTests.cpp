@@ -1,140 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include "TestEnvironment.h"
 #include "GuiTestSupport.h"
 #include "HostedPlugin.h"
 #include "TestDisplay.h"
+#include "Vst3PluginView.h"
 #include "kestrune_module/services/SettingsFile.h"
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
-
 using kestrune::test::HostedPlugin;
+using kestrune::test::Vst3PluginView;
 
 namespace
 {
     using namespace Steinberg;
-
-    template <typename Interface>
-    struct Released
-    {
-        void operator() (Interface* p) const { if (p != nullptr) p->release(); }
-    };
-
-    template <typename Interface>
-    using ComPtr = std::unique_ptr<Interface, Released<Interface>>;
-
-    template <typename Interface>
-    ComPtr<Interface> queryFrom (FUnknown* object)
-    {
-        Interface* result = nullptr;
-
-        if (object != nullptr)
-            object->queryInterface (Interface::iid, (void**) &result);
-
-        return ComPtr<Interface> (result);
-    }
-
-    /** A view of the built VST3 made as a workstation makes it: component and
-        edit controller from the bundle's factory, connected, and the controller's
-        editor view, on which the test calls what a host calls. */
-    struct PluginView
-    {
-        PluginView()
-        {
-            const auto library = kestrune::test::fileAt (VORLE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Vorle.so");
-            module = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW);
-
-            if (module == nullptr)
-                return;
-
-            using GetFactory = IPluginFactory* (*)();
-            auto* getFactory = reinterpret_cast<GetFactory> (::dlsym (module, "GetPluginFactory"));
-            factory.reset (getFactory != nullptr ? getFactory() : nullptr);
-
-            if (factory == nullptr)
-                return;
-
-            for (int32 i = 0; i < factory->countClasses(); ++i)
-            {
-                PClassInfo info;
-
-                if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                {
-                    Vst::IComponent* made = nullptr;
-                    factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &made);
-                    component.reset (made);
-                }
-            }
-
-            TUID controllerId {};
-
-            if (component == nullptr || component->initialize (nullptr) != kResultOk
-                || component->getControllerClassId (controllerId) != kResultOk)
-                return;
-
-            Vst::IEditController* made = nullptr;
-            factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &made);
-            controller.reset (made);
-
-            if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
-                return;
-
-            componentPoint = queryFrom<Vst::IConnectionPoint> (component.get());
-            controllerPoint = queryFrom<Vst::IConnectionPoint> (controller.get());
-
-            if (componentPoint == nullptr || controllerPoint == nullptr)
-                return;
-
-            componentPoint->connect (controllerPoint.get());
-            controllerPoint->connect (componentPoint.get());
-            view.reset (controller->createView (Vst::ViewType::kEditor));
-        }
-
-        ~PluginView()
-        {
-            view.reset();
-
-            if (componentPoint != nullptr && controllerPoint != nullptr)
-            {
-                componentPoint->disconnect (controllerPoint.get());
-                controllerPoint->disconnect (componentPoint.get());
-            }
-
-            controllerPoint.reset();
-            componentPoint.reset();
-
-            if (controller != nullptr)
-                controller->terminate();
-
-            if (component != nullptr)
-                component->terminate();
-
-            controller.reset();
-            component.reset();
-            factory.reset();
-
-            if (module != nullptr)
-                ::dlclose (module);
-        }
-
-        juce::Rectangle<int> getSize() const
-        {
-            ViewRect rect;
-            view->getSize (&rect);
-            return { rect.left, rect.top, rect.getWidth(), rect.getHeight() };
-        }
-
-        void* module = nullptr;
-        ComPtr<IPluginFactory> factory;
-        ComPtr<Vst::IComponent> component;
-        ComPtr<Vst::IEditController> controller;
-        ComPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
-        ComPtr<IPlugView> view;
-    };
 
     void writeScale (const char* scale)
     {
@@ -165,7 +43,7 @@ TEST (HostedViewSizeOnScreen, AnImposedSizeNeverBecomesTheEditorsOwn)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     {
-        PluginView plugView;
+        Vst3PluginView plugView;
         ASSERT_NE (plugView.view, nullptr);
         EXPECT_EQ (plugView.getSize(), juce::Rectangle<int> (0, 0, 670, 357));
 

@@ -1,7 +1,9 @@
 #include "PresetTestSupport.h"
+#include "SavedFileSetUps.h"
 #include "SmallDisk.h"
 
 #include "kestrune_module/presets/PresetManager.h"
+#include "kestrune_module/services/CheckedFileWriter.h"
 
 using namespace presettest;
 using kestrune::PresetManager;
@@ -266,25 +268,54 @@ TEST_F (PresetSaveTest, TemporaryFilesOfAKilledSaveGoAtTheNextScan)
     ASSERT_TRUE (manager->savePreset ("Kept"));
 
     // What saves killed before moving their file into place left behind, an hour ago.
-    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-
     for (int i = 0; i < 17; ++i)
-    {
-        const auto leftOver = user.getChildFile (".preset-" + juce::String::toHexString (0x5eed0000 + i) + ".tmp");
-        writeFile (leftOver, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vorle version=\"1.5.1\">");
-        ASSERT_TRUE (leftOver.setLastModificationTime (anHourAgo));
-    }
+        kestrune::test::leftByAKilledSave (user.getChildFile ("Lost " + juce::String (i) + ".vpre"), 0x5eed0000u + (juce::uint32) i);
 
     // A save of another instance that is writing just now, and files of the user's.
-    writeFile (user.getChildFile (".preset-inprogress.tmp"), "<?xml");
+    const auto inProgress = kestrune::CheckedFileWriter::getTemporaryFile (user.getChildFile ("Busy.vpre"), 1);
+    writeFile (inProgress, "<?xml");
     writeFile (user.getChildFile ("notes.tmp"), "mine");
-    writeFile (user.getChildFile (".preset-notes"), "mine");
+    writeFile (user.getChildFile (".kestrune-notes.tmp"), "mine");
 
-    for (const auto& name : { "notes.tmp", ".preset-notes" })
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    for (const auto& name : { "notes.tmp", ".kestrune-notes.tmp" })
         ASSERT_TRUE (user.getChildFile (name).setLastModificationTime (anHourAgo));
 
     manager->getPresetList (true);
 
-    EXPECT_EQ (filesBelow (user), juce::StringArray (".preset-inprogress.tmp", ".preset-notes", "Kept.vpre", "notes.tmp"));
+    EXPECT_EQ (filesBelow (user), juce::StringArray (inProgress.getFileName(), ".kestrune-notes.tmp", "Kept.vpre", "notes.tmp"));
     EXPECT_EQ (manager->getPresetList (false).userPresets.size(), 1);
+}
+
+TEST_F (PresetSaveTest, NamesAsLongAsTheFileSystemAllowsAreSaved)
+{
+    for (const auto& fileName : kestrune::test::longFileNames (".vpre"))
+    {
+        SCOPED_TRACE (fileName.getNumBytesAsUTF8());
+        const auto name = fileName.dropLastCharacters (5);
+
+        ASSERT_TRUE (manager->savePreset (name));
+        EXPECT_TRUE (user.getChildFile (fileName).existsAsFile());
+        EXPECT_EQ (manager->getCurrentPreset().name, name);
+    }
+}
+
+TEST_F (PresetSaveTest, APresetBehindLinksOrPrivateToItsOwnerStaysSo)
+{
+    for (const auto& setUp : kestrune::test::savedFileSetUps)
+    {
+        SCOPED_TRACE (setUp.what);
+        const juce::String name (setUp.what);
+        setValue (processor, "slope", 35.0f);
+
+        const auto written = kestrune::test::saveOver (setUp, user.getChildFile (name + ".vpre"),
+                                                       root.getChildFile ("synced").getChildFile (name),
+                                                       [&] { EXPECT_TRUE (manager->savePreset (name)); });
+
+        const auto xml = juce::parseXML (written);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "slope")->getDoubleAttribute ("value"), 35.0);
+        EXPECT_EQ (manager->getCurrentPreset().name, name);
+    }
 }

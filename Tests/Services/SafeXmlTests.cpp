@@ -4,6 +4,7 @@
 #include "kestrune_module/services/SafeXml.h"
 
 #include <filesystem>
+#include <thread>
 
 using kestrune::SafeXml;
 using kestrune::test::HiddenNesting;
@@ -148,6 +149,43 @@ TEST (SafeXmlWideDocuments, AreReadInTimeOrRefused)
     const auto children = SafeXml::parse ("<vorle>" + juce::String::repeatedString ("<b/>x", 100000) + "</vorle>");
     ASSERT_NE (children, nullptr);
     EXPECT_EQ (children->getNumChildElements(), 200000);
+}
+
+// A thread keeps its parser for the next small document, but not after a large
+// one: the parser keeps the memory it grew to, three times the document, for as
+// long as the thread lives.
+TEST (SafeXmlKeptParser, IsGivenBackAfterALargeDocument)
+{
+    const auto documentOf = [] (size_t bytes)
+    {
+        return "<vorle>" + juce::String::repeatedString ("x", (int) bytes) + "</vorle>";
+    };
+
+    struct Step
+    {
+        size_t documentBytes;
+        bool keptAfter;
+    };
+
+    const Step steps[] {
+        { 1000, true },
+        { SafeXml::largestDocumentKeptFor + 4096, false },
+        { SafeXml::largestDocumentKeptFor - 4096, true },
+    };
+
+    std::thread reader ([&]
+    {
+        EXPECT_FALSE (SafeXml::keepsAParserOnThisThread()) << "a new thread";
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.documentBytes);
+            EXPECT_NE (SafeXml::parse (documentOf (step.documentBytes)), nullptr);
+            EXPECT_EQ (SafeXml::keepsAParserOnThisThread(), step.keptAfter);
+        }
+    });
+
+    reader.join();
 }
 
 //==============================================================================

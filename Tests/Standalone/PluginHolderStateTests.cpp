@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HiddenNesting.h"
+#include "SavedFileSetUps.h"
 #include "SmallDisk.h"
 #include "StandaloneTestSupport.h"
 #include "TestEnvironment.h"
@@ -354,6 +355,60 @@ TEST_F (HolderStateOnScreen, AStateFileOnAFullDiskKeepsItsEarlierContentAndWarns
 
     holder->loadStateFromFile (file);
     EXPECT_EQ (getParameter (*holder, "tiltgain"), -7.0f);
+}
+
+TEST_F (HolderState, StateFilesWithNamesAsLongAsTheFileSystemAllowsAreSaved)
+{
+    auto holder = makeHolder (&settings);
+
+    for (const auto& name : longFileNames (".state"))
+    {
+        SCOPED_TRACE (name.getNumBytesAsUTF8());
+        const auto file = scratchFolder().getChildFile (name);
+        setParameter (*holder, "tiltgain", 3.0f);
+        holder->saveStateToFile (file);
+
+        setParameter (*holder, "tiltgain", 0.0f);
+        holder->loadStateFromFile (file);
+        EXPECT_EQ (getParameter (*holder, "tiltgain"), 3.0f);
+    }
+
+    EXPECT_TRUE (warningsShown().isEmpty()) << warningsShown().joinIntoString ("\n");
+}
+
+TEST_F (HolderState, AStateFileBehindLinksOrPrivateToItsOwnerStaysSo)
+{
+    auto holder = makeHolder (&settings);
+
+    for (const auto& setUp : savedFileSetUps)
+    {
+        SCOPED_TRACE (setUp.what);
+        const auto folder = scratchFolder().getChildFile (setUp.what);
+        const auto savedTo = folder.getChildFile ("mine.state");
+        setParameter (*holder, "tiltgain", -4.0f);
+
+        const auto written = saveOver (setUp, savedTo, folder.getChildFile ("synced"), [&] { holder->saveStateToFile (savedTo); });
+
+        setParameter (*holder, "tiltgain", 0.0f);
+        holder->loadStateFromFile (written);
+        EXPECT_EQ (getParameter (*holder, "tiltgain"), -4.0f);
+    }
+
+    EXPECT_TRUE (warningsShown().isEmpty()) << warningsShown().joinIntoString ("\n");
+}
+
+TEST_F (HolderState, WhatAKilledSaveLeftGoesAtTheNextSaveOfThatFile)
+{
+    auto holder = makeHolder (&settings);
+    const auto file = scratchFolder().getChildFile ("song.state");
+    const auto killed = leftByAKilledSave (file, 1);
+    const auto killedOfOther = leftByAKilledSave (scratchFolder().getChildFile ("other song.state"), 2);
+
+    holder->saveStateToFile (file);
+
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (killed.exists());
+    EXPECT_TRUE (killedOfOther.exists()) << "another file's is left alone";
 }
 
 TEST_F (HolderState, ACancelledChooserChangesNothing)

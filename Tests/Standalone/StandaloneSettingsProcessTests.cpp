@@ -33,6 +33,19 @@ namespace
         return status;
     }
 
+    // As the system keeps it for the process (/proc/<pid>/status).
+    bool ignoresSignal (pid_t process, int signal)
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/" + juce::String ((int) process) + "/status").loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.startsWith ("SigIgn:"))
+                return (line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() >> (signal - 1) & 1) != 0;
+
+        return false;
+    }
+
     /** Runs the application with the folder read-only, in a mount namespace of
         its own; empty when no namespace can be made here (it needs root). */
     juce::StringArray withReadOnlyFolder (const juce::File& folder)
@@ -90,6 +103,27 @@ TEST_P (StandaloneEndingSignalOnScreen, EndsTheProgramAsAnInterruptDoesSavingIts
 
 INSTANTIATE_TEST_SUITE_P (Signals, StandaloneEndingSignalOnScreen, ::testing::Values (SIGTERM, SIGHUP),
                           [] (const ::testing::TestParamInfo<int>& signal) { return std::string (signal.param == SIGTERM ? "Terminate" : "HangUp"); });
+
+// Started as nohup starts it, the program must outlive the terminal it came from.
+TEST_F (StandaloneSettingsProcessOnScreen, StartedWithHangUpIgnoredItKeepsRunningWhenTheTerminalCloses)
+{
+    const auto app = spawn ({ "/usr/bin/nohup", applicationPath() }, runLog());
+    ASSERT_GT (app, 0);
+    ASSERT_TRUE (showsItsWindow (app));
+
+    // An ignored signal is dropped when it is sent, so the hang-up below cannot end it.
+    if (! ignoresSignal (app, SIGHUP))
+    {
+        endWith (app, SIGKILL);
+        FAIL() << "the program took back what nohup set";
+    }
+
+    kill (app, SIGHUP);
+
+    EXPECT_TRUE (showsItsWindow (app));
+    EXPECT_EQ (waitForExit (app, 0), -1) << "still running";
+    EXPECT_EQ (endWith (app, SIGINT), 0) << runLog().loadFileAsString();
+}
 
 TEST_F (StandaloneSettingsProcessOnScreen, ARefusedSettingsFileThatCannotBeMovedAsideIsNeitherReadNorWritten)
 {

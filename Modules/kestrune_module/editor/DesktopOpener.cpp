@@ -3,8 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <future>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -102,12 +107,32 @@ namespace
         closeDescriptors (keptFd + 1, lastDescriptor, openMax);
     }
 
-    // A host that ignores SIGCHLD hands that on across fork and exec: the kernel
-    // would reap the opener at once and the watcher could never learn its status.
-    KESTRUNE_CHILD_CODE void restoreDefaultChildSignal()
+    KESTRUNE_CHILD_CODE void setSignalAction (long signal, void (*handler) (int))
     {
-        const KernelSignalAction defaultAction { SIG_DFL, 0, nullptr, 0 };
-        ::syscall (SYS_rt_sigaction, (long) SIGCHLD, &defaultAction, nullptr, (long) sizeof (unsigned long));
+        const KernelSignalAction action { handler, 0, nullptr, 0 };
+        ::syscall (SYS_rt_sigaction, signal, &action, nullptr, (long) sizeof (unsigned long));
+    }
+
+    // A copy of the host keeps the host's handlers, which would run the host's code
+    // without its other threads, and what the host ignores or blocks, which would
+    // reach the opener across the exec. An ignored SIGCHLD, above all, has the
+    // kernel reap the opener at once, so the watcher could never learn its status.
+    KESTRUNE_CHILD_CODE void takeDefaultSignalHandling()
+    {
+        // SIGKILL and SIGSTOP refuse, and keep their default anyway.
+        for (long signal = 1; signal < _NSIG; ++signal)
+            setSignalAction (signal, SIG_DFL);
+
+        const unsigned long nothing = 0;
+        ::syscall (SYS_rt_sigprocmask, (long) SIG_SETMASK, &nothing, nullptr, (long) sizeof (unsigned long));
+    }
+
+    // Reaps every child, the opener and whatever it left running, until none is left.
+    KESTRUNE_CHILD_CODE void reapAll()
+    {
+        while (::syscall (SYS_wait4, -1L, nullptr, (long) __WALL, nullptr) >= 0 || errno == EINTR)
+        {
+        }
     }
 
     KESTRUNE_CHILD_CODE char waitForOpener (long opener, long boundMs)
@@ -133,26 +158,22 @@ namespace
         }
     }
 
-    /** In the caller: the middle process's id, or -1. The children never return. */
+    /** In the caller: the watcher's id, or -1. The children never return. */
     __attribute__ ((no_sanitize ("thread"), noinline))
     long startChildren (const ChildPlan& plan)
     {
-        const auto middle = rawFork();
-
-        if (middle != 0)
-            return middle;
-
-        // The middle process leaves at once, so the watcher and the opener
-        // belong to init and the host never has to reap them.
-        ::syscall (SYS_setsid);
-
         const auto watcher = rawFork();
 
         if (watcher != 0)
-            leave (watcher < 0 ? 1 : 0);
+            return watcher;
 
+        takeDefaultSignalHandling();
+        ::syscall (SYS_setsid);
         keepOnlyStandardStreamsAnd (plan.reportFd, plan.openMax);
-        restoreDefaultChildSignal();
+
+        // The watcher outlives everything the opener starts and reaps it, so no
+        // orphan reaches the host, which may adopt orphans and never reap them.
+        ::syscall (SYS_prctl, (long) PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L);
 
         const auto opener = rawFork();
 
@@ -162,15 +183,47 @@ namespace
             leave (127);
         }
 
+        // A report nobody reads any more must not end the watcher before the rest.
+        setSignalAction (SIGPIPE, SIG_IGN);
+
         const auto result = opener < 0 ? '0' : waitForOpener (opener, plan.boundMs);
 
         if (plan.reportFd >= 0)
+        {
             ::syscall (SYS_write, (long) plan.reportFd, &result, 1L);
+            ::syscall (SYS_close, (long) plan.reportFd);
+        }
 
+        reapAll();
         leave (0);
     }
 
     #undef KESTRUNE_CHILD_CODE
+
+    /** A thread of its own reaps the watcher whenever it ends, so the host is left
+        no child of ours and the caller never waits for one. The watcher may outlive
+        every editor: the plug-in's library stays loaded (-z nodelete) for it. */
+    bool startReaper (std::future<pid_t> watcher)
+    {
+        try
+        {
+            std::thread ([watcher = std::move (watcher)]() mutable
+            {
+                const auto pid = watcher.get();
+
+                // ECHILD: a host that ignores SIGCHLD, or waits for any child, reaped it.
+                while (pid > 0 && ::waitpid (pid, nullptr, __WALL) < 0 && errno == EINTR)
+                {
+                }
+            }).detach();
+
+            return true;
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+    }
 }
 
 bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int boundMs)
@@ -185,24 +238,19 @@ bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int 
     char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
     const ChildPlan plan { argv, environ, reportFd, boundMs, ::sysconf (_SC_OPEN_MAX) };
 
-    const auto child = (pid_t) startChildren (plan);
+    // From here to the end of the clone nothing of the host's can run in a child
+    // before it takes the default handling, nor in the reaper at all.
+    sigset_t everything {}, previousMask {};
+    ::sigfillset (&everything);
+    ::pthread_sigmask (SIG_SETMASK, &everything, &previousMask);
 
-    if (child < 0)
-        return false;
+    std::promise<pid_t> watcher;
+    const auto reaping = startReaper (watcher.get_future());
+    const auto child = reaping ? (pid_t) startChildren (plan) : (pid_t) -1;
+    watcher.set_value (child);
 
-    int status = 0;
-    auto reaped = ::waitpid (child, &status, 0);
-
-    while (reaped < 0 && errno == EINTR)
-        reaped = ::waitpid (child, &status, 0);
-
-    // In a host that ignores SIGCHLD the kernel has reaped the middle process and
-    // its status is lost. It fails only when no watcher could be made, and the
-    // report's pipe then closes without a word.
-    if (reaped < 0)
-        return errno == ECHILD;
-
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    return child > 0;
 }
 
 } // namespace kestrune

@@ -7,8 +7,11 @@ namespace kestrune
 
 /** Hands a file or web address to the desktop's opener, "xdg-open", as one
     argument: no shell reads it, and a file is never run, executable or not.
-    The opener is found on PATH before anything starts, runs in a session of its
-    own and is reaped at once, so it leaves no zombie in the host. */
+    The opener is found on PATH before anything starts and runs in a session of
+    its own, with the default signal handling and nothing blocked. Its watcher,
+    the one child of the host's, reaps the opener and whatever it leaves running,
+    and a thread of ours reaps the watcher: the host is left nothing to reap, even
+    a host that adopts orphans. */
 struct DesktopOpener
 {
     /** False when no opener was found or it could not be started. */
@@ -17,9 +20,9 @@ struct DesktopOpener
     /** Starts the opener as open does and, once it is known whether a program
         took the file, writes one byte to reportFd: '1' when the opener ended with
         status 0 or still runs after boundMs (a viewer it waits for), '0' when it
-        ended otherwise or could not run. A process of the opener's session waits
-        for it, so the caller never does. False, and nothing written, when no
-        opener was found or nothing could be started. */
+        ended otherwise or could not run. The watcher waits for it, so the caller
+        never does. False, and nothing written, when no opener was found or
+        nothing could be started. */
     static bool start (const juce::String& fileOrAddress, int reportFd, int boundMs);
 
     /** The opener's full path from PATH; empty when there is none. */

@@ -17,14 +17,6 @@ namespace
     // Guards against link structures that are not cycles but still explode.
     constexpr int maximumFolderDepth = 64;
 
-    // Saves write their file under this name first; the scan never lists it.
-    const juce::String temporaryPrefix { ".preset-" };
-
-    // A save moves its temporary file into place within moments. One left alone
-    // this long belongs to a save that was killed, not to one of another instance
-    // that is still writing.
-    const juce::RelativeTime abandonedAfter = juce::RelativeTime::minutes (1);
-
     bool namesMatch (const juce::String& a, const juce::String& b)
     {
         return a.toLowerCase() == b.toLowerCase();
@@ -106,17 +98,8 @@ void PresetManager::scan()
         scanFolder (juce::File (userPresetFolder), false, {}, visited, 0);
     }
 
-    removeAbandonedSaves();
-}
-
-void PresetManager::removeAbandonedSaves()
-{
-    const auto now = juce::Time::getCurrentTime();
-    const auto wildcard = CheckedFileWriter::getTemporaryWildcard (temporaryPrefix);
-
-    for (const auto& file : juce::File (userPresetFolder).findChildFiles (juce::File::findFiles, false, wildcard))
-        if (now - file.getLastModificationTime() > abandonedAfter)
-            file.deleteFile();
+    // A save killed before it finished may have been of a preset never saved again.
+    CheckedFileWriter::removeAbandonedTemporaries (juce::File (userPresetFolder));
 }
 
 void PresetManager::scanFolder (const juce::File& folder, bool isFactory, const juce::String& category,
@@ -400,7 +383,7 @@ bool PresetManager::savePreset (juce::String name)
 
     // A failed write leaves neither a partial file nor a temporary one, and an
     // earlier preset of the same name intact; a folder in its place stays the user's.
-    const auto written = CheckedFileWriter::replace (target, temporaryPrefix, [&xml] (juce::OutputStream& out)
+    const auto written = CheckedFileWriter::replace (target, [&xml] (juce::OutputStream& out)
     {
         xml->writeTo (out, juce::XmlElement::TextFormat());
     });

@@ -97,7 +97,6 @@ private:
     void scanFolder (const juce::File& folder, bool isFactory, const juce::String& category,
                      std::set<juce::String>& visitedFolders, int depth);
     void addPresetFile (const juce::File& file, bool isFactory, const juce::String& category);
-    void removeAbandonedSaves();
 
     void reportError (const juce::String& toastText, const juce::String& logText);
     void showError (const juce::String& text);

@@ -184,9 +184,12 @@ juce::String KestruneProcessor::getStateType()
 void KestruneProcessor::initialiseState()
 {
     // Assigning a fresh tree makes the parameter state attach every parameter
-    // and append its "PARAM" child.
-    parameters.state = juce::ValueTree (juce::Identifier (getStateType()));
-    parameters.state.setProperty ("version", JucePlugin_VersionString, nullptr);
+    // and append its "PARAM" child. From then on its timer writes into the tree
+    // on the message thread, which a host need not be making this instance on:
+    // the tree carries its "version" before it is handed over.
+    juce::ValueTree fresh { juce::Identifier (getStateType()) };
+    fresh.setProperty ("version", JucePlugin_VersionString, nullptr);
+    parameters.state = fresh;
 
     presetManager.storeInitialPatch();
 

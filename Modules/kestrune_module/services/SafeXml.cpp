@@ -240,6 +240,39 @@ namespace
         };
     };
 
+    /** Making a parser costs more than reading a preset with it: each thread
+        keeps one and resets it for every document. A reset keeps the buffers
+        and pools the parser grew to (about three times the document), so
+        after a large document the parser is given back and made anew. */
+    struct KeptParser
+    {
+        static KeptParser& ofThisThread()
+        {
+            thread_local KeptParser kept;
+            return kept;
+        }
+
+        ~KeptParser() { release(); }
+
+        XML_Parser get()
+        {
+            if (parser == nullptr)
+                parser = XML_ParserCreate ("UTF-8");
+
+            return parser;
+        }
+
+        void release()
+        {
+            if (parser != nullptr)
+                XML_ParserFree (parser);
+
+            parser = nullptr;
+        }
+
+        XML_Parser parser = nullptr;
+    };
+
     /** Builds JUCE's element tree from Expat's events, on a stack of its own, so
         that the document's nesting never becomes nesting of calls. Text is
         gathered as JUCE's parser gathers it: runs of character data and
@@ -257,7 +290,7 @@ namespace
             auto& kept = KeptParser::ofThisThread();
             auto tree = buildWith (kept.get(), utf8, numBytes);
 
-            if (numBytes > KeptParser::largestDocumentKeptFor)
+            if (numBytes > SafeXml::largestDocumentKeptFor)
                 kept.release();
 
             return tree;
@@ -284,41 +317,6 @@ namespace
 
             return std::move (root);
         }
-
-        /** Making a parser costs more than reading a preset with it: each thread
-            keeps one and resets it for every document. A reset keeps the buffers
-            and pools the parser grew to (about three times the document), so
-            after a large document the parser is given back and made anew. */
-        struct KeptParser
-        {
-            static constexpr size_t largestDocumentKeptFor = 256 * 1024;
-
-            static KeptParser& ofThisThread()
-            {
-                thread_local KeptParser kept;
-                return kept;
-            }
-
-            ~KeptParser() { release(); }
-
-            XML_Parser get()
-            {
-                if (parser == nullptr)
-                    parser = XML_ParserCreate ("UTF-8");
-
-                return parser;
-            }
-
-            void release()
-            {
-                if (parser != nullptr)
-                    XML_ParserFree (parser);
-
-                parser = nullptr;
-            }
-
-            XML_Parser parser = nullptr;
-        };
 
         // Expat would draw a fresh secret salt for its hash tables from the system
         // for every document; one per thread guards them as well.
@@ -490,6 +488,11 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, int 
         return TreeBuilder (depthLimit, standInPlane).build (rewritten.data(), rewritten.size());
 
     return TreeBuilder (depthLimit, 0).build (utf8, numBytes);
+}
+
+bool SafeXml::keepsAParserOnThisThread()
+{
+    return KeptParser::ofThisThread().parser != nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file)

@@ -31,6 +31,14 @@ struct SafeXml
         whose text parse() refuses, gives nothing. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
+    /** Whether this thread holds a parser for its next document: one is kept
+        between documents, but never after one larger than largestDocumentKeptFor,
+        so that a thread that read a large document does not hold the memory
+        the parser grew to. */
+    static bool keepsAParserOnThisThread();
+
+    static constexpr size_t largestDocumentKeptFor = 256 * 1024;
+
     /** Elements nested deeper than this are refused. */
     static constexpr int maximumNesting = 128;
 

@@ -315,7 +315,7 @@ void StandalonePluginHolder::saveStateToFile (const juce::File& file)
     if (processor != nullptr)
         processor->getStateInformation (data);
 
-    if (data.isEmpty() || CheckedFileWriter::replace (file, "." + file.getFileName() + "-", data).failed())
+    if (data.isEmpty() || CheckedFileWriter::replace (file, data).failed())
         showWarning ("Error whilst saving", "Couldn't write to the specified file!");
 }
 
