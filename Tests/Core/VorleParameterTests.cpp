@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
-#include "kestrune_module/processor/FiniteParameter.h"
 #include "VorleAudioProcessor.h"
 
 namespace
@@ -26,9 +25,9 @@ namespace
         { "midsidetilt", "Mid/Side Tilt", "",    -3.0f,     3.0f, 1.0f,    0.0f,     "C" },
     };
 
-    kestrune::FiniteParameter& parameterOf (VorleAudioProcessor& p, const char* id)
+    juce::AudioProcessorValueTreeState::Parameter& parameterOf (VorleAudioProcessor& p, const char* id)
     {
-        auto* parameter = dynamic_cast<kestrune::FiniteParameter*> (p.parameters.getParameter (id));
+        auto* parameter = dynamic_cast<juce::AudioProcessorValueTreeState::Parameter*> (p.parameters.getParameter (id));
         EXPECT_NE (parameter, nullptr) << id;
         return *parameter;
     }
@@ -48,19 +47,18 @@ TEST_F (VorleParameters, MatchTheTableInOrder)
     for (int i = 0; i < list.size(); ++i)
     {
         const auto& row = parameterTable[i];
-        auto* parameter = dynamic_cast<kestrune::FiniteParameter*> (list[i]);
+        auto* parameter = dynamic_cast<juce::AudioProcessorValueTreeState::Parameter*> (list[i]);
         ASSERT_NE (parameter, nullptr);
         SCOPED_TRACE (row.id);
 
         EXPECT_EQ (parameter->paramID, row.id);
         EXPECT_EQ (parameter->getName (100), row.name);
         EXPECT_EQ (parameter->getLabel(), row.label);
-        const auto& range = parameter->getNormalisableRange();
-        EXPECT_EQ (range.start, row.start);
-        EXPECT_EQ (range.end, row.end);
-        EXPECT_EQ (range.interval, 0.0f);
-        EXPECT_FLOAT_EQ (range.skew, row.skew);
-        EXPECT_FALSE (range.symmetricSkew);
+        EXPECT_EQ (parameter->range.start, row.start);
+        EXPECT_EQ (parameter->range.end, row.end);
+        EXPECT_EQ (parameter->range.interval, 0.0f);
+        EXPECT_FLOAT_EQ (parameter->range.skew, row.skew);
+        EXPECT_FALSE (parameter->range.symmetricSkew);
         EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue, row.defaultValue * 1e-6f);
         EXPECT_EQ (parameter->get(), row.defaultValue) << "the plain default is stored exactly";
         EXPECT_EQ (parameter->getCurrentValueAsText(), row.defaultText);

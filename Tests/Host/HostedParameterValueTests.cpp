@@ -9,9 +9,9 @@
 
 // Whatever a host sends as a parameter value, or hands back as saved state, the
 // built VST3 and LV2 (loaded through JUCE's hosting classes) play on with finite
-// samples and keep finite values: a NaN leaves the parameter where it was, a value
-// beyond the range, an infinity too, lands on the range's end, and "nan" or "inf"
-// in a state block or a preset keeps the parameter as it is.
+// samples and keep finite values: a NaN or an infinity leaves the parameter where
+// it was, a value beyond the range lands on the range's end, and "nan" or "inf" in
+// a state block or a preset keeps the parameter as it is.
 
 using kestrune::test::HostedPlugin;
 using Format = HostedPlugin::Format;
@@ -107,8 +107,10 @@ TEST_P (HostedParameterValues, NoValueAHostSendsMakesTheOutputOrTheStateNonFinit
 
         // JUCE's LV2 host clamps all but the NaN itself before it sends the plain value.
         constexpr auto infinity = std::numeric_limits<float>::infinity();
-        const std::pair<float, double> cases[] = { { std::numeric_limits<float>::quiet_NaN(), good }, { infinity, top },
-                                                   { 2.0f, top }, { -infinity, bottom }, { -1.0f, bottom } };
+        const auto hostClamps = GetParam() == Format::lv2;
+        const std::pair<float, double> cases[] = { { std::numeric_limits<float>::quiet_NaN(), good },
+                                                   { infinity, hostClamps ? top : good }, { 2.0f, top },
+                                                   { -infinity, hostClamps ? bottom : good }, { -1.0f, bottom } };
 
         for (const auto& [value, expected] : cases)
         {

@@ -1,6 +1,5 @@
 #include "KestruneProcessor.h"
 
-#include "kestrune_module/processor/FiniteParameter.h"
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
@@ -310,7 +309,7 @@ void KestruneProcessor::createParameter (const juce::String& id, const juce::Str
     if (textToValue != nullptr)
         attributes = attributes.withValueFromStringFunction (std::move (textToValue));
 
-    parameters.createAndAddParameter (std::make_unique<FiniteParameter> (
+    parameters.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
         juce::ParameterID { id, 1 }, name, range, defaultValue, attributes));
 }
 

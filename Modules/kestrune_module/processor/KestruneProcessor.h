@@ -92,9 +92,8 @@ protected:
     using ValueToText = std::function<juce::String (float)>;
     using TextToValue = std::function<float (const juce::String&)>;
 
-    /** Creates a continuous, automatable, generic parameter (a FiniteParameter: a NaN
-        never becomes its value) and adds it to the parameter state; either function
-        may be empty. */
+    /** Creates a continuous, automatable, generic parameter and adds it to the
+        parameter state; either function may be empty. */
     void createParameter (const juce::String& id, const juce::String& name, const juce::String& label,
                           juce::NormalisableRange<float> range, float defaultValue,
                           ValueToText valueToText, TextToValue textToValue = nullptr);
