@@ -101,9 +101,14 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::getPluginState (juce::AudioPlugi
 
 std::map<juce::String, double> HostedPlugin::getPluginValues (juce::AudioPluginInstance& instance, Format format)
 {
+    return getValuesInBlock (getPluginBlock (instance, format));
+}
+
+std::map<juce::String, double> HostedPlugin::getValuesInBlock (const juce::MemoryBlock& block)
+{
     std::map<juce::String, double> values;
 
-    if (const auto xml = getPluginState (instance, format))
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
         for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
             values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
 

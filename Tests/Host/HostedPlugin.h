@@ -41,6 +41,9 @@ struct HostedPlugin
     /** The parameter values in the plug-in's own state document, by id. */
     static std::map<juce::String, double> getPluginValues (juce::AudioPluginInstance& instance, Format format);
 
+    /** The parameter values in the plug-in's own state block, by id. */
+    static std::map<juce::String, double> getValuesInBlock (const juce::MemoryBlock& block);
+
     /** What a host does when it reopens a project in which the plug-in's block is this. */
     static void restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block);
 };
