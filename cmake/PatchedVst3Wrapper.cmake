@@ -4,7 +4,8 @@
 # while opening the project, before the plug-in's own code is called. It also
 # leaves the host's parameter view stale after the host changes programs, and
 # sets the editor's bounds to whatever size a host imposes on the view, past the
-# editor's own size rules; and on Linux it deletes the processor under a
+# editor's own size rules; it keeps a NaN or an infinity that a host sets as a
+# parameter's value for the host to read back; and on Linux it deletes the processor under a
 # MessageManagerLock, which a host's UI thread serving the plug-in's messages
 # grants only when it turns its run loop. The build therefore compiles a patched
 # copy of that one source in place of the packaged one

@@ -99,6 +99,22 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::getPluginState (juce::AudioPlugi
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
+std::map<juce::String, double> HostedPlugin::getPluginValues (juce::AudioPluginInstance& instance, Format format)
+{
+    return getValuesInBlock (getPluginBlock (instance, format));
+}
+
+std::map<juce::String, double> HostedPlugin::getValuesInBlock (const juce::MemoryBlock& block)
+{
+    std::map<juce::String, double> values;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+
+    return values;
+}
+
 void HostedPlugin::restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block)
 {
     juce::MemoryBlock hostState;

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 namespace kestrune::test
 {
 
@@ -35,6 +37,12 @@ struct HostedPlugin
 
     /** The plug-in's own state document inside its block, or nothing. */
     static std::unique_ptr<juce::XmlElement> getPluginState (juce::AudioPluginInstance& instance, Format format);
+
+    /** The parameter values in the plug-in's own state document, by id. */
+    static std::map<juce::String, double> getPluginValues (juce::AudioPluginInstance& instance, Format format);
+
+    /** The parameter values in the plug-in's own state block, by id. */
+    static std::map<juce::String, double> getValuesInBlock (const juce::MemoryBlock& block);
 
     /** What a host does when it reopens a project in which the plug-in's block is this. */
     static void restorePluginBlock (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& block);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "HiddenNesting.h"
 #include "HostedPlugin.h"
 #include "Mutator.h"
@@ -19,18 +17,6 @@ using Format = HostedPlugin::Format;
 namespace
 {
     using kestrune::test::productFolder;
-
-    /** The plug-in's parameter values in its own saved state. */
-    std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance, Format format)
-    {
-        std::map<juce::String, double> values;
-
-        if (const auto xml = HostedPlugin::getPluginState (instance, format))
-            for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-                values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
-
-        return values;
-    }
 
     void restoreBlock (juce::AudioPluginInstance& instance, Format format, const std::string& bytes)
     {
@@ -113,14 +99,14 @@ TEST_P (HostileInput, StateBlocksThatWouldHangOrCrashTheParserChangeNothing)
                                           b[4] = b[5] = b[6] = '\xff'; b[7] = '\x7f'; return b; }() },
     };
 
-    const auto before = pluginValues (*plugin, GetParam());
+    const auto before = HostedPlugin::getPluginValues (*plugin, GetParam());
     ASSERT_EQ (before.size(), 8u);
 
     for (const auto& [label, block] : blocks)
     {
         SCOPED_TRACE (label);
         restoreBlock (*plugin, GetParam(), block);
-        EXPECT_EQ (pluginValues (*plugin, GetParam()), before);
+        EXPECT_EQ (HostedPlugin::getPluginValues (*plugin, GetParam()), before);
     }
 
     expectItStillProcesses (*plugin);
@@ -130,14 +116,14 @@ TEST_P (HostileInput, StateThatHidesItsNestingChangesNothing)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto before = pluginValues (*plugin, GetParam());
+    const auto before = HostedPlugin::getPluginValues (*plugin, GetParam());
     ASSERT_EQ (before.size(), 8u);
 
     for (const auto& family : HiddenNesting::families())
     {
         SCOPED_TRACE (family.name);
         restoreBlock (*plugin, GetParam(), Mutator::wrapInBlock (family.make ("vorle", HiddenNesting::crashingDepth).toStdString()));
-        EXPECT_EQ (pluginValues (*plugin, GetParam()), before);
+        EXPECT_EQ (HostedPlugin::getPluginValues (*plugin, GetParam()), before);
     }
 
     expectItStillProcesses (*plugin);
@@ -210,7 +196,7 @@ TEST_P (HostileInput, DamagedStateBlocksNeverCrashAndLeaveFiniteValues)
         restoreBlock (*plugin, GetParam(), block);
 
         // A restored tree keeps children it does not know; the eight parameters are what count.
-        const auto values = pluginValues (*plugin, GetParam());
+        const auto values = HostedPlugin::getPluginValues (*plugin, GetParam());
 
         for (const auto* id : { "tiltgain", "frequency", "slope", "midsidemode", "tiltmode", "enable", "mastergain", "midsidetilt" })
         {

@@ -181,6 +181,33 @@ TEST (GonioMeterSource, BrokenSamplesArePlottedAtTheCentreAndLeaveThePeakAlone)
     }
 }
 
+TEST (GonioMeterSource, APeakTooSmallToDivideByLeavesThePointsAsTheyAre)
+{
+    // Below about 2.9e-39 a peak's reciprocal overflows a float; such samples are
+    // subnormal, and the output of decaying filters often is.
+    struct Case { float level; bool kept; };
+    const Case cases[] = { { 1.0e-39f, true }, { 1.0e-37f, false } };
+
+    for (const auto& c : cases)
+    {
+        GonioMeterSource source;
+        source.prepare (100.0);
+        source.processBlock (makeConstant (2, 10, c.level, c.level));
+        source.processBlock (makeConstant (2, 10, c.level, c.level));
+        EXPECT_GT (source.getPeakLevel(), 0.0f) << c.level;
+
+        juce::Array<juce::Point<float>> points;
+        source.getPoints (points);
+
+        for (const auto& p : points)
+            ASSERT_TRUE (std::isfinite (p.x) && std::isfinite (p.y)) << c.level << ": " << p.toString();
+
+        const auto expected = c.kept ? GonioMeterSource::rotateSample (c.level, c.level) : juce::Point<float> (0.0f, -1.0f);
+        EXPECT_EQ (points[10].x, 0.0f) << c.level;
+        EXPECT_NEAR (points[10].y, expected.y, std::abs (expected.y) * 1.0e-5f) << c.level;
+    }
+}
+
 TEST (GonioMeterSource, UpdatePeakTakesThePeakStepAlone)
 {
     GonioMeterSource source;
