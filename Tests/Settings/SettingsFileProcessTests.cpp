@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
@@ -43,6 +44,8 @@ namespace
         ~OtherProcess() { end(); }
 
         bool isStarted() const { return started; }
+
+        bool isRunning() const { return process.isRunning(); }
 
         /** Waits for it to print this text; false when it ended first. */
         bool waitFor (const juce::String& text)
@@ -232,10 +235,18 @@ TEST_F (SettingsAcrossProcesses, AProcessHoldingTheLockDelaysSavesByABoundAndThe
         return true;
     });
 
+    // A timed save that failed is tried again by the timer.
+    auto options = SettingsFile::getOptions();
+    options.millisecondsBeforeSaving = 10;
+    SharedPropertiesFile timed (file, options);
+    timed.setValue ("timed", 1);
+    EXPECT_FALSE (timed.saveChanges());
+
     holding.end();
     EXPECT_TRUE (settings.saveChanges());
     EXPECT_TRUE (keepsTheChoices());
     EXPECT_EQ (juce::PropertiesFile (file, savedWhenAsked()).getIntValue ("gpu"), 1);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return juce::PropertiesFile (file, savedWhenAsked()).containsKey ("timed"); }));
 
     const auto lockFile = folder.getChildFile (".settings.settings.lock");
     struct stat status {};
@@ -262,6 +273,28 @@ TEST_F (SettingsAcrossProcesses, SavesMakeNoLockFileOutsideTheUsersFolder)
     EXPECT_EQ (inNamespace.getExitCode(), 0u);
     EXPECT_EQ (listing.trim(), "") << "left in /var/tmp";
     EXPECT_EQ (missingKeys (file, "key", 1), juce::StringArray());
+}
+
+// Two applications on the application's own settings: JUCE's save renames a new
+// file over the one the other checks.
+TEST_F (SettingsAcrossProcesses, TheApplicationsCheckNeverReadsAFileRenamedOverItMeanwhileCut)
+{
+    const auto applicationSettings = folder.getChildFile ("Vorle.settings");
+    OtherProcess saving ({ "save-juce", applicationSettings.getFullPathName(), "200" });
+    ASSERT_TRUE (saving.waitFor ("saving"));
+    juce::StringArray refusals;
+
+    while (saving.isRunning() && refusals.isEmpty())
+    {
+        juce::String logLine;
+        PropertiesFileCheck::checkBeforeOpening (applicationSettings, logLine);
+
+        if (logLine.isNotEmpty())
+            refusals.add (logLine);
+    }
+
+    EXPECT_EQ (saving.finish(), 0) << saving.output;
+    EXPECT_EQ (refusals, juce::StringArray());
 }
 
 //==============================================================================

@@ -116,6 +116,38 @@ TEST (SettingsFileLocation, LivesInTheProductFolderOfTheUsersData)
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
 }
 
+// Another instance set the file aside, or the user removed it: that removes no key.
+TEST (SharedSettingsFile, AFileGoneMeanwhileLosesNoKeyAtTheNextReloadOrSave)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto settingsFile = folder.getChildFile ("settings.settings");
+    auto options = SettingsFile::getOptions();
+    options.millisecondsBeforeSaving = -1;
+
+    {
+        juce::PropertiesFile chosen (settingsFile, options);
+        chosen.setValue ("theme", "Neon");
+        chosen.setValue ("scale", 1.5);
+        ASSERT_TRUE (chosen.save());
+    }
+
+    kestrune::SharedPropertiesFile settings (settingsFile, options);
+    ASSERT_TRUE (settingsFile.deleteFile());
+
+    EXPECT_FALSE (settings.reloadKeepingChanges());
+    EXPECT_EQ (settings.getValue ("theme"), "Neon");
+
+    settings.setValue ("gpu", 1);
+    EXPECT_TRUE (settings.saveChanges());
+
+    const juce::PropertiesFile onDisk (settingsFile, options);
+    EXPECT_EQ (onDisk.getValue ("theme"), "Neon");
+    EXPECT_EQ (onDisk.getValue ("scale"), "1.5");
+    EXPECT_EQ (onDisk.getValue ("gpu"), "1");
+    folder.deleteRecursively();
+}
+
 //==============================================================================
 namespace
 {

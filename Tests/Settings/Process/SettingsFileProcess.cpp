@@ -6,6 +6,10 @@
 //                                  trying a save again until it is written; with
 //                                  "grow", each save also makes the file longer or
 //                                  shorter by a few kilobytes
+//   save-juce FILE COUNT           saves with JUCE's own properties file, as the
+//                                  standalone application does, COUNT times, the
+//                                  file longer and shorter by turns; prints "saving"
+//                                  after the first save
 //   open FILE STOPFILE             makes processors, which open the settings, until
 //                                  STOPFILE exists; exits 1 when one of them did not
 //                                  find "theme"
@@ -55,6 +59,27 @@ namespace
 
             while (! settings.saveChanges())
                 juce::Thread::sleep (1);
+        }
+
+        return 0;
+    }
+
+    int saveWithJuce (const juce::File& file, int count)
+    {
+        juce::PropertiesFile properties (file, savedWhenAsked());
+
+        for (int i = 0; i < count; ++i)
+        {
+            properties.setValue ("grow", juce::String::repeatedString ("grow ", i % 2 == 0 ? 1 : 1000));
+
+            if (! properties.save())
+                return 1;
+
+            if (i == 0)
+            {
+                std::printf ("saving\n");
+                std::fflush (stdout);
+            }
         }
 
         return 0;
@@ -191,6 +216,9 @@ int main (int argc, char** argv)
 
     if (command == "save" && args.size() >= 4)
         return save (file, args[2], args[3].getIntValue(), args[4] == "grow");
+
+    if (command == "save-juce" && args.size() == 3)
+        return saveWithJuce (file, args[2].getIntValue());
 
     if (command == "open" && args.size() == 3)
         return open (file, juce::File (args[2]));
