@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
+#include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SettingsFile.h"
 
 #include <future>
