@@ -180,19 +180,18 @@ namespace
         if (! isTheSettingsFile (file))
             return 2;
 
-        std::unique_ptr<VorleAudioProcessor> processor;
+        // A host at its limit runs an instance already, which also spares
+        // UndefinedBehaviorSanitizer's type checks a pipe they could not open.
+        VorleAudioProcessor running;
+        std::unique_ptr<VorleAudioProcessor> opened;
 
         if (whileOpening)
         {
             const DescriptorsTaken taken (leftFree);
-            processor = std::make_unique<VorleAudioProcessor>();
-        }
-        else
-        {
-            processor = std::make_unique<VorleAudioProcessor>();
+            opened = std::make_unique<VorleAudioProcessor>();
         }
 
-        auto& settings = processor->settings;
+        auto& settings = opened != nullptr ? opened->settings : running.settings;
         settings.setValue ("gpu", 1);
 
         if (! whileOpening)
