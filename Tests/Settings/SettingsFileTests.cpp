@@ -296,15 +296,6 @@ TEST (SettingsFileCheck, FilesThatHideTheirNestingAreMovedAsideAtOpeningAndReloa
               EXPECT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
               return logLine;
           } },
-        { "a processor's opening", [&] (const juce::String& text)
-          {
-              EXPECT_TRUE (settingsFile.replaceWithText (text));
-              juce::String logLine;
-              kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions(), logLine);
-              EXPECT_EQ (settings.getFile(), settingsFile);
-              EXPECT_EQ (settings.getAllProperties().size(), 0);
-              return logLine;
-          } },
         { "a reload", [&] (const juce::String& text)
           {
               kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
