@@ -89,7 +89,7 @@ SharedPropertiesFile::SharedPropertiesFile (Opening&& opening, const Options& op
 SharedPropertiesFile::~SharedPropertiesFile()
 {
     // JUCE's own destructor would write the whole set over the file.
-    if (! saveChanges())
+    if (writeChanges() != Writing::done)
         setNeedsToBeSaved (false);
 }
 
@@ -112,26 +112,32 @@ void SharedPropertiesFile::DelayedSave::timerCallback()
 bool SharedPropertiesFile::saveChanges()
 {
     const juce::ScopedLock values (getLock());
+    const auto writing = writeChanges();
+
+    // Tried again once the lock is free or the file can be read again.
+    if (writing == Writing::postponed && fileOptions.millisecondsBeforeSaving > 0)
+        delayedSave.startTimer (fileOptions.millisecondsBeforeSaving);
+
+    return writing == Writing::done;
+}
+
+SharedPropertiesFile::Writing SharedPropertiesFile::writeChanges()
+{
+    const juce::ScopedLock values (getLock());
     delayedSave.stopTimer();
 
     if (! needsToBeSaved())
-        return true;
+        return Writing::done;
 
     // JUCE's save makes the folder too; the lock lives in it.
     if (getFile() == juce::File() || ! getFile().getParentDirectory().createDirectory().wasOk())
-        return false;
+        return Writing::failed;
 
     const PropertiesFileLock fileLock (getFile());
     const auto reading = readLocked (fileLock, "Settings file not saved");
 
     if (! reading.has_value())
-    {
-        // Tried again once the lock is free or the file can be read again.
-        if (fileOptions.millisecondsBeforeSaving > 0)
-            delayedSave.startTimer (fileOptions.millisecondsBeforeSaving);
-
-        return false;
-    }
+        return Writing::postponed;
 
     if (reading->outcome == Outcome::missing)
         lastSeenInFile.clear();
@@ -145,7 +151,7 @@ bool SharedPropertiesFile::saveChanges()
     if (getAllProperties() != before)
         sendChangeMessage();
 
-    return saved;
+    return saved ? Writing::done : Writing::failed;
 }
 
 bool SharedPropertiesFile::reloadKeepingChanges()

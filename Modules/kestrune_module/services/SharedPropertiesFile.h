@@ -46,7 +46,9 @@ public:
 
     /** Writes this instance's changes, if any, over the file as it is now.
         False when the file could not be written: the changes stay to be
-        written, and the file keeps what it held. */
+        written, and the file keeps what it held. When the lock could not be
+        taken or the file read, the save timer (if the options give one) tries
+        again. */
     bool saveChanges();
 
     /** Reads the file again, keeping this instance's changes not yet written.
@@ -69,6 +71,12 @@ private:
         void timerCallback() override;
         SharedPropertiesFile& owner;
     };
+
+    enum class Writing { done, failed, postponed };
+
+    /** saveChanges() without trying again later: postponed when the lock
+        was not taken or the file could not be read. */
+    Writing writeChanges();
 
     /** The file read under the lock, missing when a refused file was moved
         aside; nothing when the lock was not taken, the file could not be read or
