@@ -256,6 +256,22 @@ TEST_F (SettingsAcrossProcesses, AProcessHoldingTheLockDelaysSavesByABoundAndThe
     EXPECT_EQ (status.st_mode & 07777, 0600u);
 }
 
+// A link in the lock file's place would put the lock where it points.
+TEST_F (SettingsAcrossProcesses, ALinkInTheLockFilesPlaceIsNeverFollowed)
+{
+    const auto elsewhere = getTestHome().getChildFile ("elsewhere.lock");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (folder.getChildFile (".settings.settings.lock"), false));
+    const auto saved = bytesOf (file);
+    SharedPropertiesFile settings (file, savedWhenAsked());
+    LogCapture log;
+
+    settings.setValue ("gpu", 1);
+    EXPECT_FALSE (settings.saveChanges());
+    EXPECT_FALSE (elsewhere.exists());
+    EXPECT_EQ (bytesOf (file), saved);
+    EXPECT_TRUE (log.contains ("could not open its lock file")) << log.all();
+}
+
 // JUCE's inter-process lock made a file in /var/tmp, which any user can take.
 TEST_F (SettingsAcrossProcesses, SavesMakeNoLockFileOutsideTheUsersFolder)
 {

@@ -19,8 +19,8 @@ namespace
                + " (" + juce::String (std::strerror (error)) + ")";
     }
 
-    // The lock file is the user's own: a link or someone else's file there is
-    // never opened, and a file made wider than 0600 is narrowed again.
+    // The lock file stays in the user's folder: a link there is never followed,
+    // and a file made wider than 0600 is narrowed again.
     int openLockFile (const juce::File& lockFile, juce::String& problem)
     {
         const auto descriptor = ::open (lockFile.getFullPathName().toRawUTF8(),
@@ -34,10 +34,10 @@ namespace
 
         struct stat status {};
 
-        if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode) || status.st_uid != ::geteuid())
+        if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
         {
             ::close (descriptor);
-            problem = "its lock file " + lockFile.getFullPathName() + " is not a file of this user";
+            problem = "its lock file " + lockFile.getFullPathName() + " is not a regular file";
             return -1;
         }
 
