@@ -360,6 +360,48 @@ INSTANTIATE_TEST_SUITE_P (Table, SettingsWithoutDescriptors, ::testing::Values (
         return std::string (test.param.when) + "With" + std::to_string (test.param.leftFree) + "Free";
     });
 
+// A settings file its user may not read (EACCES) says nothing about what it holds.
+TEST (SettingsOfAnotherUser, AFileTheUserCannotReadIsNeitherSetAsideNorWrittenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "NOT RUN: acting as another user needs root";
+
+    constexpr int user = 64321;
+    const auto top = juce::File::createTempFile ("settings-of-a-user");
+    const auto home = top.getChildFile ("home");
+    const auto file = home.getChildFile (".config/Kestrune/Vorle/settings.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    {
+        juce::PropertiesFile chosen (file, savedWhenAsked());
+        chosen.setValue ("theme", "Neon");
+        ASSERT_TRUE (chosen.save());
+    }
+
+    const auto saved = bytesOf (file);
+
+    for (auto f = file; f != top; f = f.getParentDirectory())
+        ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), user, user), 0);
+
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "setpriv", "--reuid=" + juce::String (user), "--regid=" + juce::String (user),
+                                                    "--clear-groups", "--", "env", "HOME=" + home.getFullPathName(),
+                                                    fileAt (SETTINGS_FILE_PROCESS).getFullPathName(), "descriptors",
+                                                    file.getFullPathName(), "16", "open" },
+                                juce::ChildProcess::wantStdOut));
+    const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (120000));
+    EXPECT_EQ (process.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("saved: 0")) << output;
+
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (bytesOf (file), saved);
+    EXPECT_FALSE (file.getSiblingFile ("settings.settings.refused").exists());
+    top.deleteRecursively();
+}
+
 //==============================================================================
 using SettingsInOneProcess = SettingsOnDisk;
 
