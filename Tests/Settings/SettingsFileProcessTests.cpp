@@ -315,20 +315,17 @@ TEST_F (SettingsAcrossProcesses, TheApplicationsCheckNeverReadsAFileRenamedOverI
 }
 
 //==============================================================================
-namespace
+struct ShortOfDescriptors
 {
-    struct ShortOfDescriptors
+    int leftFree;
+    const char* when;          // "open", "save" or "check"
+    juce::StringArray output;  // lines the process prints
+    bool gpuSaved;
+    friend std::ostream& operator<< (std::ostream& os, const ShortOfDescriptors& c)
     {
-        int leftFree;
-        const char* when;          // "open", "save" or "check"
-        juce::StringArray output;  // lines the process prints
-        bool gpuSaved;
-        friend std::ostream& operator<< (std::ostream& os, const ShortOfDescriptors& c)
-        {
-            return os << c.leftFree << " free while it " << c.when << "s";
-        }
-    };
-}
+        return os << c.leftFree << " free while it " << c.when << "s";
+    }
+};
 
 class SettingsWithoutDescriptors : public SettingsOnDisk,
                                    public ::testing::WithParamInterface<ShortOfDescriptors> {};
