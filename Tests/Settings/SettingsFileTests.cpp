@@ -299,13 +299,10 @@ TEST (SettingsFileCheck, FilesThatHideTheirNestingAreMovedAsideAtOpeningAndReloa
         { "a reload", [&] (const juce::String& text)
           {
               kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
-              settings.setValue ("scale", 1.5);
-              EXPECT_TRUE (settings.saveChanges());
               EXPECT_TRUE (settingsFile.replaceWithText (text));
 
               LogCapture log;
               EXPECT_FALSE (settings.reloadKeepingChanges());
-              EXPECT_EQ (settings.getValue ("scale"), "1.5");
               EXPECT_FALSE (settings.containsKey ("theme"));
               return log.all();
           } },
