@@ -7,6 +7,8 @@
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SettingsFile.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <sys/stat.h>
 #include <thread>
@@ -22,12 +24,20 @@ using namespace kestrune::test;
 namespace
 {
     /** Waits for a call that may wait for a lock: a bound that only proves it
-        returns. */
+        returns. A call still waiting then ends the test program, which could
+        neither join nor abandon it. */
     template <typename Call>
     auto returnsWithinAMinute (Call&& call)
     {
         auto result = std::async (std::launch::async, std::forward<Call> (call));
-        EXPECT_EQ (result.wait_for (std::chrono::minutes (1)), std::future_status::ready) << "it waits without a bound";
+
+        if (result.wait_for (std::chrono::minutes (1)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "it waits without a bound";
+            std::fflush (stdout);
+            std::_Exit (1);
+        }
+
         return result.get();
     }
 
@@ -39,12 +49,10 @@ namespace
         {
             juce::StringArray command { fileAt (SETTINGS_FILE_PROCESS).getFullPathName() };
             command.addArray (arguments);
-            started = process.start (command, juce::ChildProcess::wantStdOut);
+            process.start (command, juce::ChildProcess::wantStdOut);
         }
 
         ~OtherProcess() { end(); }
-
-        bool isStarted() const { return started; }
 
         bool isRunning() const { return process.isRunning(); }
 
@@ -86,7 +94,6 @@ namespace
 
     private:
         juce::ChildProcess process;
-        bool started = false;
     };
 
     juce::PropertiesFile::Options savedWhenAsked()
