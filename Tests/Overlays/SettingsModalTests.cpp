@@ -268,6 +268,7 @@ namespace
         std::function<juce::File (const juce::File& folder)> prepare;   // gives the settings file
         std::vector<juce::String> log;
         bool written;
+        bool lockFileUnmade = false;   // a read-only folder takes no lock file either
     };
 
     const juce::String unable = "Unable to save the custom settings...";
@@ -286,6 +287,11 @@ namespace
         window.getScaleBox().setSelectedId (4, juce::sendNotificationSync);
 
         juce::StringArray expected;
+
+        if (c.lockFileUnmade)
+            expected.add ("Settings file not saved: could not open its lock file "
+                          + file.getSiblingFile (".settings.settings.lock").getFullPathName()
+                          + " (Permission denied); keeping the settings in use and their changes to be saved");
 
         for (const auto& line : c.log)
             expected.add (line);
@@ -376,7 +382,7 @@ TEST (SettingsSaveFailureAsUser, UnwritableFoldersAreLoggedAndTheChoiceStaysInEf
               readOnly (folder);
               return file;
           },
-          { unable, "   ...Settings file has write access", "   ...Parent folder has no write access" }, false },
+          { unable, "   ...Settings file has write access", "   ...Parent folder has no write access" }, false, true },
         { "a read-only file in a read-only folder",
           [&] (const juce::File& folder)
           {
@@ -385,7 +391,7 @@ TEST (SettingsSaveFailureAsUser, UnwritableFoldersAreLoggedAndTheChoiceStaysInEf
               readOnly (folder);
               return file;
           },
-          { unable, "   ...Settings file has no write access", "   ...Parent folder has no write access" }, false },
+          { unable, "   ...Settings file has no write access", "   ...Parent folder has no write access" }, false, true },
         { "a missing folder below a read-only folder",
           [&] (const juce::File& folder)
           {

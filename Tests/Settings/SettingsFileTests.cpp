@@ -4,11 +4,13 @@
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 #include "HiddenNesting.h"
+#include "LogCapture.h"
 #include "TestEnvironment.h"
 
 using kestrune::PropertiesFileCheck;
 using kestrune::SettingsFile;
 using kestrune::test::HiddenNesting;
+using kestrune::test::LogCapture;
 
 namespace
 {
@@ -112,6 +114,38 @@ TEST (SettingsFileLocation, LivesInTheProductFolderOfTheUsersData)
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+}
+
+// Another instance set the file aside, or the user removed it: that removes no key.
+TEST (SharedSettingsFile, AFileGoneMeanwhileLosesNoKeyAtTheNextReloadOrSave)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto settingsFile = folder.getChildFile ("settings.settings");
+    auto options = SettingsFile::getOptions();
+    options.millisecondsBeforeSaving = -1;
+
+    {
+        juce::PropertiesFile chosen (settingsFile, options);
+        chosen.setValue ("theme", "Neon");
+        chosen.setValue ("scale", 1.5);
+        ASSERT_TRUE (chosen.save());
+    }
+
+    kestrune::SharedPropertiesFile settings (settingsFile, options);
+    ASSERT_TRUE (settingsFile.deleteFile());
+
+    EXPECT_FALSE (settings.reloadKeepingChanges());
+    EXPECT_EQ (settings.getValue ("theme"), "Neon");
+
+    settings.setValue ("gpu", 1);
+    EXPECT_TRUE (settings.saveChanges());
+
+    const juce::PropertiesFile onDisk (settingsFile, options);
+    EXPECT_EQ (onDisk.getValue ("theme"), "Neon");
+    EXPECT_EQ (onDisk.getValue ("scale"), "1.5");
+    EXPECT_EQ (onDisk.getValue ("gpu"), "1");
+    folder.deleteRecursively();
 }
 
 //==============================================================================
@@ -252,27 +286,43 @@ TEST (SettingsFileCheck, FilesThatHideTheirNestingAreMovedAsideAtOpeningAndReloa
     const auto settingsFile = folder.getChildFile ("settings.settings");
     const auto refused = folder.getChildFile ("settings.settings.refused");
 
+    // Each writes the text where the settings are and gives what it logged.
+    using Way = std::function<juce::String (const juce::String& text)>;
+    const std::pair<const char*, Way> ways[] {
+        { "the application's opening", [&] (const juce::String& text)
+          {
+              EXPECT_TRUE (settingsFile.replaceWithText (text));
+              juce::String logLine;
+              EXPECT_EQ (PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine), settingsFile);
+              return logLine;
+          } },
+        { "a reload", [&] (const juce::String& text)
+          {
+              kestrune::SharedPropertiesFile settings (settingsFile, SettingsFile::getOptions());
+              EXPECT_TRUE (settingsFile.replaceWithText (text));
+
+              LogCapture log;
+              EXPECT_FALSE (settings.reloadKeepingChanges());
+              EXPECT_FALSE (settings.containsKey ("theme"));
+              return log.all();
+          } },
+    };
+
     for (const auto& [label, text] : hiddenNestingSettings())
     {
         SCOPED_TRACE (label);
 
-        for (const auto reloading : { false, true })
+        for (const auto& [way, refuse] : ways)
         {
+            SCOPED_TRACE (way);
             refused.deleteFile();
-            ASSERT_TRUE (settingsFile.replaceWithText (text));
+            settingsFile.deleteFile();
 
-            juce::String logLine;
-            const auto readable = reloading ? PropertiesFileCheck::checkBeforeReloading (settingsFile, logLine)
-                                            : PropertiesFileCheck::checkBeforeOpening (settingsFile, logLine) == settingsFile;
-
-            EXPECT_EQ (readable, ! reloading);
+            const auto logLine = refuse (text);
             EXPECT_FALSE (settingsFile.exists());
             EXPECT_EQ (refused.loadFileAsString(), text);
             EXPECT_TRUE (logLine.contains ("Settings file refused")) << logLine;
             EXPECT_TRUE (logLine.contains (refused.getFullPathName())) << logLine;
-
-            juce::PropertiesFile settings (settingsFile, SettingsFile::getOptions());
-            EXPECT_EQ (settings.getAllProperties().size(), 0);
         }
     }
 

@@ -1,6 +1,5 @@
 #include "KestruneProcessor.h"
 
-#include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SafeXml.h"
 #include "kestrune_module/services/SettingsFile.h"
 
@@ -22,7 +21,7 @@ KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdate
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr),
       presetManager (*this, updater, &toastManager),
-      settings (PropertiesFileCheck::checkBeforeOpening (SettingsFile::getFile(), settingsFileLogLine), SettingsFile::getOptions()),
+      settings (SettingsFile::getFile(), SettingsFile::getOptions(), settingsFileLogLine),
       presetUpdater (updater)
 {
     if (settingsFileLogLine.isNotEmpty())

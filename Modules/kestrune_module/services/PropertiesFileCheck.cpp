@@ -2,18 +2,18 @@
 
 #include "SafeXml.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace kestrune
 {
 
 namespace
 {
-    struct Refusal
-    {
-        bool refused = false;
-        bool leftInPlace = false;
-        juce::String whatHappened;
-    };
-
     // What JUCE's properties file keeps for a VALUE element.
     juce::String valueAsJuceReadsIt (const juce::XmlElement& value)
     {
@@ -52,67 +52,156 @@ namespace
                                    depthInTheFile) != nullptr;
     }
 
-    Refusal setAsideIfRefused (const juce::File& file)
+    using Reading = PropertiesFileCheck::Reading;
+    using Outcome = Reading::Outcome;
+
+    Reading found (Outcome outcome, const juce::String& problem = {})
     {
-        if (PropertiesFileCheck::isReadable (file))
-            return {};
-
-        const juce::String refusedText { "Settings file refused (not a settings file this program writes)" };
-        const auto refused = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".refused", {}, false);
-
-        if (file.moveFileTo (refused))
-            return { true, false, refusedText + ", moved to " + refused.getFullPathName() };
-
-        // Another instance starting at the same moment may have moved it first.
-        if (! file.exists())
-            return {};
-
-        return { true, true, refusedText + " and could not be moved: " + file.getFullPathName() };
+        return { outcome, {}, problem };
     }
+
+    Reading unreadable (const juce::File& file, int error)
+    {
+        return found (Outcome::unreadable, file.getFullPathName() + " (" + juce::String (std::strerror (error)) + ")");
+    }
+
+    // The whole file as one descriptor sees it: its size and its bytes come
+    // from that descriptor, never from the path, which a save may rename a new
+    // file to meanwhile. Only a file that was read is refused.
+    Reading readText (const juce::File& file, juce::String& text)
+    {
+        struct Descriptor
+        {
+            ~Descriptor() { if (number >= 0) ::close (number); }
+            const int number;
+        } descriptor { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) };
+
+        if (descriptor.number < 0)
+            return errno == ENOENT || errno == ENOTDIR ? found (Outcome::missing) : unreadable (file, errno);
+
+        struct stat status {};
+
+        if (::fstat (descriptor.number, &status) != 0)
+            return unreadable (file, errno);
+
+        if (S_ISDIR (status.st_mode))
+            return found (Outcome::missing);
+
+        if (! S_ISREG (status.st_mode) || status.st_size > SafeXml::maximumSize)
+            return found (Outcome::refused);
+
+        // A file that grew since fstat is read to its end all the same.
+        std::vector<char> bytes ((size_t) status.st_size + 1);
+        size_t length = 0;
+
+        for (;;)
+        {
+            if (length == bytes.size())
+                bytes.resize (bytes.size() * 2);
+
+            const auto count = ::read (descriptor.number, bytes.data() + length, bytes.size() - length);
+
+            if (count == 0)
+                break;
+
+            if (count < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                return unreadable (file, errno);
+            }
+
+            length += (size_t) count;
+
+            if ((juce::int64) length > SafeXml::maximumSize)
+                return found (Outcome::refused);
+        }
+
+        text = juce::String::createStringFromData (bytes.data(), (int) length);
+        return found (Outcome::accepted);
+    }
+}
+
+PropertiesFileCheck::Reading PropertiesFileCheck::read (const juce::File& file, bool ignoreCaseOfKeyNames)
+{
+    juce::String text;
+    auto reading = readText (file, text);
+
+    if (reading.outcome != Outcome::accepted)
+        return reading;
+
+    const auto xml = SafeXml::parse (text);
+
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return found (Outcome::refused);
+
+    reading.keys = juce::StringPairArray (ignoreCaseOfKeyNames);
+
+    for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto held = valueAsJuceReadsIt (*value);
+
+        if (! isSafeValue (held))
+            return found (Outcome::refused);
+
+        const auto name = value->getStringAttribute ("name");
+
+        if (name.isNotEmpty())
+            reading.keys.set (name, held);
+    }
+
+    return reading;
+}
+
+bool PropertiesFileCheck::setAside (const juce::File& file, juce::String& whatHappened)
+{
+    const juce::String refusedText { "Settings file refused (not a settings file this program writes)" };
+    const auto refused = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".refused", {}, false);
+
+    if (file.moveFileTo (refused))
+    {
+        whatHappened = refusedText + ", moved to " + refused.getFullPathName();
+        return true;
+    }
+
+    // Another instance starting at the same moment may have moved it first.
+    if (! file.exists())
+    {
+        whatHappened = {};
+        return true;
+    }
+
+    whatHappened = refusedText + " and could not be moved: " + file.getFullPathName();
+    return false;
 }
 
 bool PropertiesFileCheck::isReadable (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return true;
-
-    const auto xml = SafeXml::parseFile (file);
-
-    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-        return false;
-
-    for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-        if (! isSafeValue (valueAsJuceReadsIt (*value)))
-            return false;
-
-    return true;
+    const auto outcome = read (file).outcome;
+    return outcome == Outcome::missing || outcome == Outcome::accepted;
 }
 
 juce::File PropertiesFileCheck::checkBeforeOpening (const juce::File& file, juce::String& logLine)
 {
-    const auto refusal = setAsideIfRefused (file);
+    const auto reading = read (file);
 
-    if (! refusal.refused)
-        return file;
-
-    if (refusal.leftInPlace)
+    if (reading.outcome == Outcome::unreadable)
     {
-        logLine = refusal.whatHappened + "; using the default settings without saving them";
+        logLine = "Settings file could not be read: " + reading.problem + "; using the default settings without saving them";
         return {};
     }
 
-    logLine = refusal.whatHappened + "; using the default settings";
-    return file;
-}
+    if (reading.outcome != Outcome::refused)
+        return file;
 
-bool PropertiesFileCheck::checkBeforeReloading (const juce::File& file, juce::String& logLine)
-{
-    const auto refusal = setAsideIfRefused (file);
+    juce::String whatHappened;
+    const auto moved = setAside (file, whatHappened);
 
-    if (refusal.refused)
-        logLine = refusal.whatHappened + "; keeping the settings in use";
+    if (whatHappened.isNotEmpty())
+        logLine = whatHappened + (moved ? "; using the default settings" : "; using the default settings without saving them");
 
-    return ! refusal.refused;
+    return moved ? file : juce::File();
 }
 
 } // namespace kestrune

@@ -1,39 +1,95 @@
 #include "SharedPropertiesFile.h"
 
-#include "PropertiesFileCheck.h"
+#include "PropertiesFileLock.h"
 
 namespace kestrune
 {
 
-namespace
+using Outcome = PropertiesFileCheck::Reading::Outcome;
+
+/** The first read of the file, checked under the lock, which it holds until
+    JUCE's properties file has read the file too. */
+struct SharedPropertiesFile::Opening
 {
-    // JUCE's inter-process lock only keeps other processes out (and a second
-    // handle on its file in this process would drop that): instances in this
-    // process take this one first.
-    juce::CriticalSection& lockOfThisProcess()
+    Opening (const juce::File& fileToCheck, bool ignoreCaseOfKeyNames)
     {
-        static juce::CriticalSection lock;
-        return lock;
+        if (fileToCheck == juce::File())
+            return;
+
+        // No folder, no file: nothing to check, and no lock file to make.
+        if (fileToCheck.getParentDirectory().isDirectory())
+            lock.emplace (fileToCheck);
+
+        const auto reading = PropertiesFileCheck::read (fileToCheck, ignoreCaseOfKeyNames);
+        file = fileToCheck;
+        keys = reading.keys;
+
+        // JUCE's own read of an unreadable file fails as this one did; the
+        // properties start from the defaults and later saves write over the
+        // file only what changes here.
+        if (reading.outcome == Outcome::unreadable)
+            logLine = "Settings file could not be read: " + reading.problem + "; using the default settings";
+
+        if (reading.outcome != Outcome::refused)
+            return;
+
+        // A refused file never reaches JUCE's parser: it is moved aside, or it
+        // stays and the properties live in memory only.
+        file = juce::File();
+
+        if (lock.has_value() && ! lock->isLocked())
+        {
+            logLine = "Settings file refused and left in place (" + lock->getProblem() + "): "
+                      + fileToCheck.getFullPathName() + "; using the default settings without saving them";
+            return;
+        }
+
+        juce::String whatHappened;
+
+        if (PropertiesFileCheck::setAside (fileToCheck, whatHappened))
+            file = fileToCheck;
+
+        if (whatHappened.isNotEmpty())
+            logLine = whatHappened + (file == fileToCheck ? "; using the default settings"
+                                                         : "; using the default settings without saving them");
     }
 
-    juce::String lockNameFor (const juce::File& file)
-    {
-        return "kestrune-properties-" + juce::String::toHexString (file.getFullPathName().hashCode64());
-    }
+    std::optional<PropertiesFileLock> lock;
+    juce::File file;
+    juce::StringPairArray keys;
+    juce::String logLine;
+};
+
+SharedPropertiesFile::SharedPropertiesFile (const juce::File& fileToOpen, const Options& optionsToUse, juce::String& logLine)
+    : SharedPropertiesFile (Opening (fileToOpen, optionsToUse.ignoreCaseOfKeyNames), optionsToUse, &logLine)
+{
 }
 
-SharedPropertiesFile::SharedPropertiesFile (const juce::File& file, const Options& options)
-    : juce::PropertiesFile (file, options),
-      fileOptions (options),
-      fileLock (lockNameFor (file)),
-      lastSeenInFile (getAllProperties())
+SharedPropertiesFile::SharedPropertiesFile (const juce::File& fileToOpen, const Options& optionsToUse)
+    : SharedPropertiesFile (Opening (fileToOpen, optionsToUse.ignoreCaseOfKeyNames), optionsToUse, nullptr)
 {
+}
+
+// The opening (and its lock) lives until this constructor has run: JUCE's base
+// reads the file by its path, which no save renames meanwhile.
+SharedPropertiesFile::SharedPropertiesFile (Opening&& opening, const Options& optionsToUse, juce::String* logLine)
+    : juce::PropertiesFile (opening.file, optionsToUse),
+      fileOptions (optionsToUse),
+      lastSeenInFile (opening.keys)
+{
+    // The keys checked are the keys used, whatever JUCE's read found.
+    getAllProperties() = opening.keys;
+
+    if (logLine != nullptr)
+        *logLine = opening.logLine;
+    else if (opening.logLine.isNotEmpty())
+        juce::Logger::writeToLog (opening.logLine);
 }
 
 SharedPropertiesFile::~SharedPropertiesFile()
 {
     // JUCE's own destructor would write the whole set over the file.
-    if (! saveChanges())
+    if (writeChanges() != Writing::done)
         setNeedsToBeSaved (false);
 }
 
@@ -56,36 +112,46 @@ void SharedPropertiesFile::DelayedSave::timerCallback()
 bool SharedPropertiesFile::saveChanges()
 {
     const juce::ScopedLock values (getLock());
+    const auto writing = writeChanges();
+
+    // Tried again once the lock is free or the file can be read again.
+    if (writing == Writing::postponed && fileOptions.millisecondsBeforeSaving > 0)
+        delayedSave.startTimer (fileOptions.millisecondsBeforeSaving);
+
+    return writing == Writing::done;
+}
+
+SharedPropertiesFile::Writing SharedPropertiesFile::writeChanges()
+{
+    const juce::ScopedLock values (getLock());
     delayedSave.stopTimer();
 
     if (! needsToBeSaved())
-        return true;
+        return Writing::done;
 
-    if (getFile() == juce::File())
-        return false;
+    // JUCE's save makes the folder too; the lock lives in it.
+    if (getFile() == juce::File() || ! getFile().getParentDirectory().createDirectory().wasOk())
+        return Writing::failed;
 
-    const juce::ScopedLock inProcess (lockOfThisProcess());
-    const juce::InterProcessLock::ScopedLockType acrossProcesses (fileLock);
-    const auto fileKeys = readFile();
+    const PropertiesFileLock fileLock (getFile());
+    const auto reading = readLocked (fileLock, "Settings file not saved");
 
-    // A refused file that is still there is never written over.
-    if (! fileKeys.has_value() && getFile().exists())
-        return false;
+    if (! reading.has_value())
+        return Writing::postponed;
+
+    if (reading->outcome == Outcome::missing)
+        lastSeenInFile.clear();
 
     const auto before = getAllProperties();
-    getAllProperties() = fileKeys.has_value() ? withChangesOver (*fileKeys) : before;
+    getAllProperties() = withChangesOver (reading->keys);
     const auto saved = save();
-
-    if (saved)
-        lastSeenInFile = getAllProperties();
-    else if (fileKeys.has_value())
-        lastSeenInFile = *fileKeys;
+    lastSeenInFile = saved ? getAllProperties() : reading->keys;
 
     // Keys another instance wrote meanwhile now hold here too.
     if (getAllProperties() != before)
         sendChangeMessage();
 
-    return saved;
+    return saved ? Writing::done : Writing::failed;
 }
 
 bool SharedPropertiesFile::reloadKeepingChanges()
@@ -95,37 +161,72 @@ bool SharedPropertiesFile::reloadKeepingChanges()
     if (getFile() == juce::File())
         return false;
 
-    const juce::ScopedLock inProcess (lockOfThisProcess());
-    const juce::InterProcessLock::ScopedLockType acrossProcesses (fileLock);
-    const auto fileKeys = readFile();
+    // No folder, no file: nothing to read, and no lock file to make.
+    std::optional<PropertiesFileCheck::Reading> reading { PropertiesFileCheck::Reading {} };
 
-    if (! fileKeys.has_value())
+    if (getFile().getParentDirectory().isDirectory())
+        reading = readLocked (PropertiesFileLock (getFile()), "Settings file not read again");
+
+    if (! reading.has_value())
         return false;
 
-    getAllProperties() = withChangesOver (*fileKeys);
-    lastSeenInFile = *fileKeys;
+    if (reading->outcome == Outcome::missing)
+    {
+        lastSeenInFile.clear();
+        return false;
+    }
+
+    getAllProperties() = withChangesOver (reading->keys);
+    lastSeenInFile = reading->keys;
     return true;
 }
 
-std::optional<juce::StringPairArray> SharedPropertiesFile::readFile() const
+std::optional<PropertiesFileCheck::Reading> SharedPropertiesFile::readLocked (const PropertiesFileLock& fileLock,
+                                                                               const juce::String& whatFailed)
 {
-    juce::String logLine;
-    const auto readable = PropertiesFileCheck::checkBeforeReloading (getFile(), logLine);
+    const juce::String keeping { "; keeping the settings in use and their changes to be saved" };
 
-    if (logLine.isNotEmpty())
-        juce::Logger::writeToLog (logLine);
-
-    if (! readable)
+    if (! fileLock.isLocked())
+    {
+        logOnce (whatFailed + ": " + fileLock.getProblem() + keeping);
         return {};
+    }
 
-    auto options = fileOptions;
-    options.doNotSave = true;
-    juce::PropertiesFile inFile (getFile(), options);
+    auto reading = PropertiesFileCheck::read (getFile(), fileOptions.ignoreCaseOfKeyNames);
 
-    if (! inFile.isValidFile())
+    if (reading.outcome == Outcome::unreadable)
+    {
+        logOnce (whatFailed + ": could not read " + reading.problem + keeping);
         return {};
+    }
 
-    return inFile.getAllProperties();
+    if (reading.outcome == Outcome::refused)
+    {
+        juce::String whatHappened;
+
+        if (! PropertiesFileCheck::setAside (getFile(), whatHappened))
+        {
+            logOnce (whatHappened + keeping);
+            return {};
+        }
+
+        if (whatHappened.isNotEmpty())
+            juce::Logger::writeToLog (whatHappened + "; keeping the settings in use");
+
+        reading = {};
+    }
+
+    lastLoggedProblem.clear();
+    return reading;
+}
+
+void SharedPropertiesFile::logOnce (const juce::String& line)
+{
+    if (line == lastLoggedProblem)
+        return;
+
+    lastLoggedProblem = line;
+    juce::Logger::writeToLog (line);
 }
 
 juce::StringPairArray SharedPropertiesFile::withChangesOver (const juce::StringPairArray& fileKeys)

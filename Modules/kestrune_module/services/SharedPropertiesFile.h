@@ -1,11 +1,15 @@
 #pragma once
 
+#include "PropertiesFileCheck.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
 
 namespace kestrune
 {
+
+class PropertiesFileLock;
 
 /** A properties file that several instances, in this process and in others,
     keep open at once (the plug-in's settings).
@@ -14,27 +18,42 @@ namespace kestrune
     all, would put back what another instance changed since this one last read
     the file. Here a save writes only the keys this instance changed, over what
     the file holds at that moment, under a lock that every instance takes for
-    it; the file's other keys then hold here too. A reload keeps the changes not
-    yet written and drops the keys the file no longer has, so what is shown is
-    what the file holds. The file is read only after PropertiesFileCheck passed
-    it; a refused file is moved aside and logged, and nothing here changes. */
+    it (PropertiesFileLock); the file's other keys then hold here too. A reload
+    keeps the changes not yet written and drops the keys the file no longer
+    has, so what is shown is what the file holds. A missing file drops nothing:
+    it was set aside or removed, and what this instance holds is written again.
+
+    Every read, the first one too, is checked by PropertiesFileCheck under the
+    lock; a refused file is moved aside and logged, and nothing here changes.
+    When the lock cannot be taken in time, or the file cannot be read, the file
+    stays as it is, nothing here changes, the changes stay to be written by a
+    later save, and the reason is logged once. */
 class SharedPropertiesFile : public juce::PropertiesFile
 {
 public:
-    /** Opens the properties at this file (already checked); no file keeps them
-        in memory only. */
-    SharedPropertiesFile (const juce::File& file, const Options& options);
+    /** Opens the properties at this file once it is checked. A refused file is
+        moved aside and the properties start from the defaults; one that could
+        not be moved, or was checked while another instance held the lock, is
+        left in place and the properties live in memory only. logLine says what
+        happened (it stays empty otherwise). No file keeps them in memory only. */
+    SharedPropertiesFile (const juce::File& fileToOpen, const Options& optionsToUse, juce::String& logLine);
+
+    /** The same, writing what happened to the log. */
+    SharedPropertiesFile (const juce::File& fileToOpen, const Options& optionsToUse);
 
     /** Writes what is left to write, as saveChanges() does. */
     ~SharedPropertiesFile() override;
 
     /** Writes this instance's changes, if any, over the file as it is now.
         False when the file could not be written: the changes stay to be
-        written, and the file keeps what it held. */
+        written, and the file keeps what it held. When the lock could not be
+        taken or the file read, the save timer (if the options give one) tries
+        again. */
     bool saveChanges();
 
     /** Reads the file again, keeping this instance's changes not yet written.
-        False when the file was refused or could not be read (nothing changes). */
+        False when no keys were read (nothing changes): the file is missing, was
+        refused, could not be read or was locked by another instance. */
     bool reloadKeepingChanges();
 
 protected:
@@ -43,6 +62,9 @@ protected:
     void propertyChanged() override;
 
 private:
+    struct Opening;
+    SharedPropertiesFile (Opening&& opening, const Options& optionsToUse, juce::String* logLine);
+
     struct DelayedSave : juce::Timer
     {
         explicit DelayedSave (SharedPropertiesFile& ownerToSave) : owner (ownerToSave) {}
@@ -50,18 +72,30 @@ private:
         SharedPropertiesFile& owner;
     };
 
-    /** The keys as the file holds them now, or nothing when it is refused or
-        cannot be read; a missing file holds no keys. */
-    std::optional<juce::StringPairArray> readFile() const;
+    enum class Writing { done, failed, postponed };
+
+    /** saveChanges() without trying again later: postponed when the lock
+        was not taken or the file could not be read. */
+    Writing writeChanges();
+
+    /** The file read under the lock, missing when a refused file was moved
+        aside; nothing when the lock was not taken, the file could not be read or
+        a refused file stayed in place (the reason is logged once, starting with
+        whatFailed). */
+    std::optional<PropertiesFileCheck::Reading> readLocked (const PropertiesFileLock& fileLock, const juce::String& whatFailed);
+
+    /** Logs a line unless it is the one logged last since the file was last
+        read. */
+    void logOnce (const juce::String& line);
 
     /** The file's keys with this instance's changes since it last read or
         wrote the file put over them. */
     juce::StringPairArray withChangesOver (const juce::StringPairArray& fileKeys);
 
     const Options fileOptions;
-    juce::InterProcessLock fileLock;
     // What the file held when this instance last read or wrote it.
     juce::StringPairArray lastSeenInFile;
+    juce::String lastLoggedProblem;
     DelayedSave delayedSave { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedPropertiesFile)
