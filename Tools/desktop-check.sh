@@ -3,9 +3,14 @@
 # the X server shows with xwininfo:
 #  - the standalone application, started and quit ten times under a decorating
 #    window manager (openbox) and ten times without one, opens where it was left;
-#  - jalv.gtk3 with the LV2 on a JACK dummy server, under openbox, resizes its
-#    window to the editor at every size the user picks in the settings file the
-#    running editor watches, up through the sizes and back down.
+#  - the standalone application and jalv.gtk3 with the LV2 on a JACK dummy
+#    server, under openbox, take the user's clicks and keys from xdotool: the
+#    arrow keys move the knob last clicked or tabbed to, and nothing after a click
+#    on a place that takes no keys; a clicked value box takes what is typed. jalv
+#    reports each parameter the plug-in changes, the standalone saves them all;
+#  - jalv.gtk3 resizes its window to the editor at every size the user picks in
+#    the settings file the running editor watches, up through the sizes and back
+#    down.
 set -euo pipefail
 source "$(dirname "$0")/jack-clients.sh"
 cd "$(dirname "$0")/.."
@@ -39,9 +44,11 @@ fail () {
 
 start_display "$work"
 
-# Every program keeps its settings under HOME: a scratch one.
+# Every program keeps its settings under HOME: a scratch one. The factory presets
+# are installed, so no message about them covers the controls.
 export HOME="$work/home" KESTRUNE_COMMON_DATA_DIR="$work/common"
 mkdir -p "$HOME" "$KESTRUNE_COMMON_DATA_DIR"
+(cd Plugins/Vorle/Presets && find . -name '*.vpre' -exec install -D -m 644 {} "$KESTRUNE_COMMON_DATA_DIR/Kestrune/Vorle/Presets/{}" \;)
 
 start_wm () {
     openbox --sm-disable > "$work/openbox.log" 2>&1 &
@@ -89,9 +96,89 @@ check_standalone () {
     echo "standalone $label: $((restarts + 1)) starts, every window at $first"
 }
 
+# The id of the window with the title given, the first in the tree.
+window_id () {
+    xwininfo -root -tree | awk -v t="\"$1\"" 'index($0, t) && ! found { print $1; found = 1 }'
+}
+
+# Knobs ("name x y parameter"), value boxes and a place that takes no keys, in
+# the editor.
+tilt="Tilt 242 137 tiltgain" slope="Slope 155 137 slope" output="Output 596 137 mastergain"
+mid_side_tilt="M/S-Tilt 596 251 midsidetilt" frequency_box="68 191" output_box="596 191" empty_panel="30 200"
+
+# The user's clicks and keys, each followed by the host's "step": what it moved,
+# with the value where one was typed. Every Up moves a knob by a hundredth of its
+# range; played_values is what the whole leaves.
+play_clicks_and_keys () {
+    local knob name x y id
+    for knob in "$tilt" "$slope" "$output" "$tilt"; do
+        read -r name x y id <<< "$knob"
+        click "$x" "$y"
+        xdotool key Up
+        step "a click on $name, then Up" "$id"
+    done
+
+    # The Up pressed after a click on the panel moves nothing: the next knob
+    # clicked is the first to move.
+    click $empty_panel
+    xdotool key Up
+    read -r _ x y _ <<< "$mid_side_tilt"
+    click "$x" "$y"
+    xdotool key Up
+    step "a click on the panel, then Up; on M/S Tilt, then Up" midsidetilt
+
+    # Tab goes on from Slope to the next knob along.
+    read -r _ x y _ <<< "$slope"
+    click "$x" "$y"
+    xdotool key Tab Up
+    step "a click on Slope, then Tab and Up" tiltgain
+
+    # A clicked value box opens with its text selected; a decimal comma reads as a point.
+    click $frequency_box
+    xdotool type 2500
+    xdotool key Return
+    step "2500 typed into Freq's box" frequency 2500
+    click $output_box
+    xdotool type 1,5
+    xdotool key Return
+    step "1,5 typed into Output's box" mastergain 1.5
+}
+played_values="tiltgain=0.72 slope=1 midsidetilt=0.06 frequency=2500 mastergain=1.5"
+
+# The standalone application keeps the keys in its own window, which has the
+# focus throughout, and handles the window manager's close request after every
+# key before it; it saves its parameters as it closes.
+check_standalone_keys () {
+    rm -rf "$HOME/.Vorle"
+    "$app" > "$work/app.log" 2>&1 &
+    app_pid=$!
+    wait_for "window_id Vorle | grep -q ."
+    local window
+    window=$(window_id Vorle)
+    wait_for "[ \"\$(xdotool getwindowfocus -f)\" = $((window)) ]"
+    # The editor lies at the bottom of the window, below the application's strip.
+    local strip
+    strip=$(xwininfo -id "$window" | awk '/Height:/ { print $NF - 357 }')
+    click () { xdotool mousemove --window "$window" "$1" $(($2 + strip)) click 1; }
+    step () { :; }
+    play_clicks_and_keys
+    /usr/bin/python3 Tests/Standalone/window_manager.py close "$app_pid" Vorle 30 || fail "the application kept its window"
+    wait "$app_pid" || fail "the application did not quit cleanly"
+    app_pid=""
+
+    local saved pair
+    saved=$(/usr/bin/python3 Tools/saved-parameters.py "$HOME/.Vorle/Vorle.settings")
+    for pair in $played_values; do
+        awk -F= -v id="${pair%=*}" -v want="${pair#*=}" '$1 == id { found = ($2 - want) ^ 2 < 1e-6 } END { exit ! found }' <<< "$saved" \
+            || fail "standalone: after the clicks and keys the application saved $(echo $saved), expected $played_values"
+    done
+    echo "standalone: the clicks and keys left $played_values"
+}
+
 check_standalone "without a window manager"
 start_wm
 check_standalone "under openbox"
+check_standalone_keys
 
 # jalv on a JACK server with the dummy driver.
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1 LV2_PATH="$bundle_dir"
@@ -125,11 +212,56 @@ within_a_pixel () {
 }
 
 write_scale 1
-jalv.gtk3 -n vorle-desktop "$uri" > "$work/jalv.log" 2>&1 < /dev/null &
+# jalv prints what the plug-in reports, each changed parameter as a patch:Set
+# naming its property; line by line, or it would sit in a buffer.
+stdbuf -oL jalv.gtk3 -d -n vorle-desktop "$uri" > "$work/jalv.log" 2>&1 < /dev/null &
 jalv_pid=$!
 wait_for "jalv_window"
 wait_for "[ \"\$(jalv_window | cut -d' ' -f1)\" = 670 ]"
 read -r _ base_h _ <<< "$(jalv_window)"
+
+# The parameters the plug-in reported after the dump's line given, "id=value" in
+# order; a parameter moved twice within a block is reported once.
+reported_since () {
+    tail -n +$(($1 + 1)) "$work/jalv.log" | awk '
+        /patch:property/ { id = $2; sub(/.*:/, "", id); sub(/>.*/, "", id) }
+        /patch:value/ { value = $2; gsub(/"|\^\^xsd:float/, "", value); print id "=" value }'
+}
+
+# The editor's own window is the child of the one jalv embeds it in.
+jalv_id=$(window_id Vorle)
+editor_window=$(xwininfo -root -tree | awk '
+    /"jalv.gtk3": \("jalv.gtk3" "Jalv.gtk3"\)  670x357/ { plug = 1; next }
+    plug && /^ *0x/ && ! found { print $1; found = 1 }')
+[ -n "$editor_window" ] || fail "no editor window inside jalv's"
+
+# openbox gives jalv's window the focus on every click, and the editor's window
+# takes it back once the editor has handled the click: jalv's window takes it
+# first, and keys follow once the editor's window has it again.
+click () {
+    xdotool windowfocus --sync "$jalv_id"
+    xdotool mousemove --window "$editor_window" "$1" "$2" click 1
+    wait_for "[ \"\$(xdotool getwindowfocus -f)\" = $((editor_window)) ]"
+}
+
+# Waits until the plug-in reports the parameter given, then checks that no other
+# moved since the last step and, when a value is given, that it is the last
+# reported.
+since=$(wc -l < "$work/jalv.log")
+step () {
+    local what=$1 id=$2 value=${3:-} reported
+    wait_for "reported_since $since | grep -q '^$id='"
+    reported=$(reported_since "$since")
+    if grep -v -q "^$id=" <<< "$reported"; then
+        fail "$what: other parameters moved: $(echo $reported)"
+    fi
+    if [ -n "$value" ] && ! awk -F= -v want="$value" 'END { exit (($2 - want) ^ 2 > 1e-6) }' <<< "$reported"; then
+        fail "$what: $id became $(tail -n 1 <<< "$reported"), expected $value"
+    fi
+    echo "jalv.gtk3: $what: $(echo $reported)"
+    since=$(wc -l < "$work/jalv.log")
+}
+play_clicks_and_keys
 menu_h=$((base_h - 357))
 
 for scale in 0.5 0.75 1.25 1.5 2 1.5 1.25 1 0.75 0.5; do

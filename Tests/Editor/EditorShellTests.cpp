@@ -2,8 +2,10 @@
 
 #include "kestrune_module/services/ToastManager.h"
 
+#include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -486,6 +488,60 @@ TEST_F (EditorKeysOnScreen, UpMovesOnlyTheKnobLastClickedOrTabbedTo)
     const auto before = values();
     pressUp (window);
     EXPECT_EQ (moved (before, values()), juce::StringArray ("tiltgain"));
+}
+
+// A host that embeds the editor's window takes the focus on every click and gives
+// it back only after the editor has handled the click. As in the plug-in
+// wrappers, the window's own component holds the editor.
+TEST_F (EditorKeysOnScreen, KeysFollowTheClickWhenTheWindowRegainsTheFocusAfterIt)
+{
+    auto& e = open();
+    juce::Component wrapper;
+    wrapper.setSize (e.getWidth(), e.getHeight());
+    wrapper.addAndMakeVisible (e);
+    OnScreen window (wrapper);
+    auto& peer = window.getPeer();
+
+    const auto clickInHost = [&] (juce::Point<float> position)
+    {
+        peer.handleFocusLoss();
+        window.click (position);
+        peer.handleFocusGain();
+    };
+
+    struct Step
+    {
+        juce::Point<float> place;
+        juce::StringArray moves;
+    };
+
+    // Tilt, Slope, Output, Tilt again, then a place that takes no keys.
+    for (const auto& step : { Step { knobs[2].centre, { "tiltgain" } }, Step { knobs[1].centre, { "slope" } },
+                              Step { knobs[3].centre, { "mastergain" } }, Step { knobs[2].centre, { "tiltgain" } },
+                              Step { { 30.0f, 200.0f }, {} } })
+    {
+        clickInHost (step.place);
+        const auto before = values();
+        pressUp (window);
+        EXPECT_EQ (moved (before, values()), step.moves) << step.place.toString();
+    }
+
+    // The value boxes of Freq and Output take what is typed.
+    for (const auto& [box, typed, parameterID, value] : { std::tuple (juce::Point<float> (68.0f, 191.0f), "2500", "frequency", 2500.0f),
+                                                          std::tuple (juce::Point<float> (596.0f, 191.0f), "1,5", "mastergain", 1.5f) })
+    {
+        clickInHost (box);
+
+        for (const auto character : juce::String (typed))
+            peer.handleKeyPress (juce::KeyPress (character, {}, character));
+
+        peer.handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+        // The box hands its text on through a message.
+        const auto& parameter = *processor->parameters.getRawParameterValue (parameterID);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (parameter.load() - value) < 0.01f; }))
+            << typed << " gave " << parameter.load();
+    }
 }
 
 struct KnobWithKeysOnScreen : EditorKeysOnScreen, ::testing::WithParamInterface<const char*> {};
