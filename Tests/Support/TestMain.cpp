@@ -37,6 +37,12 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home, 1);
     ::setenv ("KESTRUNE_COMMON_DATA_DIR", common.c_str(), 1);
 
+    // JUCE asks gsettings for the desktop's scale when it connects to X and stops
+    // waiting after 200 ms; on a loaded machine the child runs on and makes
+    // HOME/.cache/dconf, parents included, while a test is emptying HOME. Its
+    // memory backend answers the same default and writes nothing.
+    ::setenv ("GSETTINGS_BACKEND", "memory", 1);
+
     // No test reaches the maker's version service: an editor left open for five
     // seconds asks a closed local port instead, unless its test names a server.
     ::setenv ("KESTRUNE_VERSION_SERVICE", "http://127.0.0.1:1", 1);
