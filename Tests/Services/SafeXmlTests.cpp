@@ -16,6 +16,11 @@ namespace
         const char* label;
         juce::String text;
         bool accepted;
+        // Large documents are made when their case runs: every test of this program
+        // registers the table, and making them costs a second under a sanitizer.
+        juce::String (*make)() = nullptr;
+
+        juce::String document() const { return make != nullptr ? make() : text; }
         friend std::ostream& operator<< (std::ostream& os, const DocumentCase& c) { return os << c.label; }
     };
 
@@ -87,12 +92,12 @@ namespace
         { "one level too deep", nested (SafeXml::maximumNesting + 1), false },
         { "attributes up to the limit", withAttributes (SafeXml::maximumAttributes), true },
         { "one attribute too many", withAttributes (SafeXml::maximumAttributes + 1), false },
-        { "deep unclosed nesting", juce::String::repeatedString ("<vorle>", 300000), false },
+        { "deep unclosed nesting", {}, false, [] { return juce::String::repeatedString ("<vorle>", 300000); } },
         { "empty", {}, false },
         { "only white space", " \r\n", false },
         { "text before the root", R"(junk<vorle/>)", false },
         { "binary properties magic", "PROP\x01\0\0\0", false },
-        { "too large", "<vorle>" + juce::String::repeatedString (" ", (int) SafeXml::maximumSize) + "</vorle>", false },
+        { "too large", {}, false, [] { return "<vorle>" + juce::String::repeatedString (" ", (int) SafeXml::maximumSize) + "</vorle>"; } },
     };
 }
 
@@ -101,7 +106,7 @@ class SafeXmlDocuments : public ::testing::TestWithParam<DocumentCase> {};
 TEST_P (SafeXmlDocuments, AreParsedOnlyWhenSafe)
 {
     const auto& c = GetParam();
-    const auto xml = SafeXml::parse (c.text);
+    const auto xml = SafeXml::parse (c.document());
 
     if (c.accepted)
         EXPECT_NE (xml, nullptr);

@@ -8,6 +8,8 @@
 #include "kestrune_module/processor/KestruneProcessor.h"
 #include "kestrune_module/services/SafeXml.h"
 
+#include <functional>
+
 using namespace kestrune;
 using namespace kestrune::test;
 
@@ -107,6 +109,11 @@ namespace
     {
         const char* description;
         juce::String text;
+        // Large values are made when their case runs: every test of this program
+        // registers the tables, and making them all costs seconds under a sanitizer.
+        std::function<juce::String()> make {};
+
+        juce::String value() const { return make ? make() : text; }
         friend std::ostream& operator<< (std::ostream& os, const CorruptStateCase& c) { return os << c.description; }
     };
 
@@ -121,7 +128,7 @@ class CorruptFilterState : public HolderState,
 
 TEST_P (CorruptFilterState, AppliesNoStateAndShowsNothing)
 {
-    settings.setValue ("filterState", GetParam().text);
+    settings.setValue ("filterState", GetParam().value());
 
     auto holder = makeHolder (&settings);
     auto untouched = makeHolder (nullptr);
@@ -185,7 +192,7 @@ class UnusableAudioSetup : public HolderState,
 
 TEST_P (UnusableAudioSetup, OpensTheDefaultDevice)
 {
-    settings.setValue ("audioSetup", GetParam().text);
+    settings.setValue ("audioSetup", GetParam().value());
 
     auto holder = makeHolder (&settings);
 
@@ -197,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P (Values, UnusableAudioSetup, ::testing::Values (
     CorruptStateCase { "cut off", "<DEVICESETUP deviceType=" },
     CorruptStateCase { "malformed", "<<DEVICESETUP>" },
     CorruptStateCase { "another root", "<SOMETHING audioDeviceBufferSize=\"512\"/>" },
-    CorruptStateCase { "nested without end", juce::String::repeatedString ("<a>", 200000) },
+    CorruptStateCase { "nested without end", {}, [] { return juce::String::repeatedString ("<a>", 200000); } },
     CorruptStateCase { "not XML", "512" }));
 
 namespace
@@ -207,7 +214,7 @@ namespace
         std::vector<CorruptStateCase> cases;
 
         for (const auto& family : HiddenNesting::families())
-            cases.push_back ({ family.name, family.make ("DEVICESETUP", HiddenNesting::crashingDepth) });
+            cases.push_back ({ family.name, {}, [family] { return family.make ("DEVICESETUP", HiddenNesting::crashingDepth); } });
 
         return cases;
     }

@@ -197,17 +197,22 @@ INSTANTIATE_TEST_SUITE_P (Files, UnreadableSettingsFileOnScreen, ::testing::Valu
 namespace
 {
     // Each family as the whole settings file, and escaped as the device setup it keeps.
+    // The documents are made when a case runs: every test of this program registers
+    // the table, and making them all costs seconds under a sanitizer.
     std::vector<RefusedFileCase> hiddenNestingCases()
     {
         std::vector<RefusedFileCase> cases;
 
         for (const auto& family : HiddenNesting::families())
         {
-            const auto whole = family.make ("PROPERTIES", HiddenNesting::crashingDepth);
-            const auto escaped = HiddenNesting::asEscapedValue ("audioSetup", family.make ("DEVICESETUP", HiddenNesting::crashingDepth));
-            cases.push_back ({ family.name, [whole] (const juce::File& f) { f.replaceWithText (whole); } });
-            cases.push_back ({ std::string ("escaped device setup, ") + family.name,
-                               [escaped] (const juce::File& f) { f.replaceWithText (escaped); } });
+            cases.push_back ({ family.name, [family] (const juce::File& f)
+            {
+                f.replaceWithText (family.make ("PROPERTIES", HiddenNesting::crashingDepth));
+            } });
+            cases.push_back ({ std::string ("escaped device setup, ") + family.name, [family] (const juce::File& f)
+            {
+                f.replaceWithText (HiddenNesting::asEscapedValue ("audioSetup", family.make ("DEVICESETUP", HiddenNesting::crashingDepth)));
+            } });
         }
 
         return cases;
