@@ -50,6 +50,12 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::load (Format format, ju
     return instance;
 }
 
+juce::File HostedPlugin::libraryOf (Format format)
+{
+    return format == Format::vst3 ? fileAt (VORLE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Vorle.so")
+                                  : fileAt (VORLE_LV2_BUNDLE).getChildFile ("libVorle.so");
+}
+
 juce::File HostedPlugin::getLv2SearchFolder()
 {
     // Some tests empty the home: the link is made again whenever it is gone.

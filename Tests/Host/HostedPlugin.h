@@ -31,6 +31,9 @@ struct HostedPlugin
 
     static const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
 
+    /** The shared library in the built bundle of this format: the file a host opens. */
+    static juce::File libraryOf (Format format);
+
     /** The plug-in's own state block inside what the host saves for its project:
         a VST3's component chunk, an LV2's state string. */
     static juce::MemoryBlock getPluginBlock (juce::AudioPluginInstance& instance, Format format);

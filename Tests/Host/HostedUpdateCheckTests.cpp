@@ -36,7 +36,7 @@ namespace
         ::setenv ("KESTRUNE_VERSION_SERVICE", service.toRawUTF8(), 1);
         ::setenv ("KESTRUNE_UPDATE_CHECK_TIMES", "100,30000", 1);
 
-        const auto library = kestrune::test::fileAt (VORLE_LV2_BUNDLE).getChildFile ("libVorle.so").getFullPathName();
+        const auto library = kestrune::test::HostedPlugin::libraryOf (kestrune::test::HostedPlugin::Format::lv2).getFullPathName();
         auto format = std::make_unique<juce::LV2PluginFormat>();
         format->searchPathsForPlugins (juce::FileSearchPath (kestrune::test::HostedPlugin::getLv2SearchFolder().getFullPathName()), true, false);
         juce::OwnedArray<juce::PluginDescription> found;

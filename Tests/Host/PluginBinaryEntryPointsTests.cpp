@@ -1,43 +1,34 @@
 #include <gtest/gtest.h>
 
-#include "TestEnvironment.h"
+#include "HostedPlugin.h"
 
 #include <dlfcn.h>
+#include <vector>
 
 // Each plug-in binary answers as its own format only. A wrapper compiled into
 // the other format's binary would be JUCE's unpatched one, reachable by any host
 // that opens the file by its entry point.
 
-namespace
-{
-    struct PluginBinary
-    {
-        const char* name;
-        juce::File library;
-        const char* ownEntryPoint;
-        std::vector<const char*> foreignEntryPoints;
-    };
+using kestrune::test::HostedPlugin;
 
-    std::ostream& operator<< (std::ostream& out, const PluginBinary& binary) { return out << binary.name; }
-
-    class PluginBinaryEntryPoints : public ::testing::TestWithParam<PluginBinary> {};
-}
+class PluginBinaryEntryPoints : public ::testing::TestWithParam<HostedPlugin::Format> {};
 
 TEST_P (PluginBinaryEntryPoints, AreThoseOfItsOwnFormatOnly)
 {
-    const auto& binary = GetParam();
-    void* const module = ::dlopen (binary.library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    const auto isVst3 = GetParam() == HostedPlugin::Format::vst3;
+    const std::vector<const char*> vst3EntryPoints { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+    const std::vector<const char*> lv2EntryPoints { "lv2_descriptor", "lv2ui_descriptor" };
+
+    void* const module = ::dlopen (HostedPlugin::libraryOf (GetParam()).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (module, nullptr) << ::dlerror();
 
-    EXPECT_NE (::dlsym (module, binary.ownEntryPoint), nullptr) << binary.ownEntryPoint;
+    const auto* const factory = (isVst3 ? vst3EntryPoints : lv2EntryPoints).front();
+    EXPECT_NE (::dlsym (module, factory), nullptr) << factory;
 
-    for (const auto* foreign : binary.foreignEntryPoints)
+    for (const auto* foreign : isVst3 ? lv2EntryPoints : vst3EntryPoints)
         EXPECT_EQ (::dlsym (module, foreign), nullptr) << foreign;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginBinaryEntryPoints, ::testing::Values (
-    PluginBinary { "VST3", kestrune::test::fileAt (VORLE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Vorle.so"),
-                   "GetPluginFactory", { "lv2_descriptor", "lv2ui_descriptor" } },
-    PluginBinary { "LV2", kestrune::test::fileAt (VORLE_LV2_BUNDLE).getChildFile ("libVorle.so"),
-                   "lv2_descriptor", { "GetPluginFactory", "ModuleEntry", "ModuleExit" } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginBinaryEntryPoints,
+                          ::testing::Values (HostedPlugin::Format::vst3, HostedPlugin::Format::lv2),
+                          [] (const auto& info) { return std::string (HostedPlugin::nameOf (info.param)); });

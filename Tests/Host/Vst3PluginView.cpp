@@ -1,6 +1,6 @@
 #include "Vst3PluginView.h"
 
-#include "TestEnvironment.h"
+#include "HostedPlugin.h"
 
 #include <dlfcn.h>
 
@@ -11,7 +11,7 @@ using namespace Steinberg;
 
 Vst3PluginView::Vst3PluginView()
 {
-    const auto library = fileAt (VORLE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Vorle.so");
+    const auto library = HostedPlugin::libraryOf (HostedPlugin::Format::vst3);
     module = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW);
 
     if (module == nullptr)
