@@ -7,6 +7,8 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include <unistd.h>
+
 using kestrune::PropertiesFileCheck;
 using kestrune::SettingsFile;
 using kestrune::test::HiddenNesting;
@@ -145,6 +147,61 @@ TEST (SharedSettingsFile, AFileGoneMeanwhileLosesNoKeyAtTheNextReloadOrSave)
     EXPECT_EQ (onDisk.getValue ("theme"), "Neon");
     EXPECT_EQ (onDisk.getValue ("scale"), "1.5");
     EXPECT_EQ (onDisk.getValue ("gpu"), "1");
+    folder.deleteRecursively();
+}
+
+// Settings kept in a folder of dotfiles and linked into place: a save writes the
+// file behind the link, in the XML JUCE's own properties file writes, which JUCE
+// reads back as it was set, odd letters and values that parse as XML included.
+TEST (SharedSettingsFile, ASaveWritesTheFileBehindALinkAsJuceWritesIt)
+{
+    auto folder = juce::File::createTempFile ("settings");
+    const auto dotfile = folder.getChildFile ("dotfiles/vorle.settings");
+    const auto settingsFile = folder.getChildFile ("config/settings.settings");
+    const auto savedByJuce = folder.getChildFile ("by-juce.settings");
+    ASSERT_TRUE (dotfile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink ("../dotfiles/vorle.settings", settingsFile.getFullPathName().toRawUTF8()), 0);
+    auto options = SettingsFile::getOptions();
+    options.millisecondsBeforeSaving = -1;
+
+    {
+        juce::PropertiesFile chosen (dotfile, options);
+        chosen.setValue ("theme", "Neon");
+        ASSERT_TRUE (chosen.save());
+    }
+
+    const struct { const char* key; juce::String value; } values[] = {
+        { "quoted", "<&>\"' a\ttab and\na second line" },
+        { "letters", juce::String::fromUTF8 ("\xc3\xa4 \xe2\x82\xac \xf0\x9d\x84\x9e") },
+        { "markup", "<a b=\"1\">text &amp; more<c/></a>" },
+        { "almost markup", "<3 bass" },
+        { "empty", "" },
+        { "key <&> \xc3\xa4", "of odd letters" },
+    };
+
+    kestrune::SharedPropertiesFile settings (settingsFile, options);
+
+    for (const auto& c : values)
+        settings.setValue (juce::String::fromUTF8 (c.key), c.value);
+
+    ASSERT_TRUE (settings.saveChanges());
+
+    EXPECT_TRUE (settingsFile.isSymbolicLink());
+    EXPECT_EQ (settingsFile.getNativeLinkedTarget(), "../dotfiles/vorle.settings");
+    EXPECT_EQ (folder.getChildFile ("dotfiles").findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+
+    const juce::PropertiesFile readBack (dotfile, options);
+    EXPECT_EQ (readBack.getValue ("theme"), "Neon");
+
+    for (const auto& c : values)
+        EXPECT_EQ (readBack.getValue (juce::String::fromUTF8 (c.key), "missing"), c.value) << c.key;
+
+    juce::PropertiesFile byJuce (savedByJuce, options);
+    byJuce.getAllProperties() = settings.getAllProperties();
+    ASSERT_TRUE (byJuce.save());
+    EXPECT_EQ (dotfile.loadFileAsString(), savedByJuce.loadFileAsString());
+
     folder.deleteRecursively();
 }
 

@@ -12,13 +12,26 @@ namespace kestrune
     The content goes to a temporary file beside the file the target finally
     names: a symbolic link (or a chain of them, relative ones read from the
     link's own folder) is followed, so the link stays and the file it points at,
-    on whatever disk, gets the content. The new file takes the old one's mode,
-    and its owner where the process may give it. It is flushed to the disk and
-    its status and size are checked; only then is it moved over the target in
-    one step. On any failure the temporary file goes and the target keeps what
-    it held. JUCE's File::replaceWithData and replaceWithText ignore a failed
-    write and move whatever reached the disk, an empty file on a full one, over
-    the target, and put a regular file in place of a link.
+    on whatever disk, gets the content. Links are followed only where the
+    kernel follows them with fs.protected_symlinks on, whatever the machine's
+    setting: in a sticky folder that everyone may write to (/tmp), only a link
+    of the process's user or of the folder's owner; another user's link there
+    fails the save, and nothing changes.
+
+    The path is walked one name at a time from folders held open, and the
+    temporary file is made, written, checked and moved relative to the final
+    folder's descriptor, so no folder renamed or replaced meanwhile redirects
+    the save. The content is written through the descriptor that made the
+    file, never through its name, which others may replace in a folder they
+    may write to; the name is checked to still be that file before the move.
+    The new file takes the old one's mode, and its owner where the process may
+    give it. It is flushed to the disk and its status and size (from its
+    descriptor) are checked; only then is it moved over the target in one
+    step. On any failure the temporary file goes, if its name is still its
+    own, and the target keeps what it held. JUCE's File::replaceWithData and
+    replaceWithText ignore a failed write and move whatever reached the disk,
+    an empty file on a full one, over the target, and put a regular file in
+    place of a link.
 
     The temporary file's name is short whatever the target's length (a target
     name as long as the file system allows saves), hidden, and tells which

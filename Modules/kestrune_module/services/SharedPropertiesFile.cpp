@@ -1,5 +1,6 @@
 #include "SharedPropertiesFile.h"
 
+#include "CheckedFileWriter.h"
 #include "PropertiesFileLock.h"
 
 namespace kestrune
@@ -144,7 +145,7 @@ SharedPropertiesFile::Writing SharedPropertiesFile::writeChanges()
 
     const auto before = getAllProperties();
     getAllProperties() = withChangesOver (reading->keys);
-    const auto saved = save();
+    const auto saved = saveThroughLinks();
     lastSeenInFile = saved ? getAllProperties() : reading->keys;
 
     // Keys another instance wrote meanwhile now hold here too.
@@ -152,6 +153,47 @@ SharedPropertiesFile::Writing SharedPropertiesFile::writeChanges()
         sendChangeMessage();
 
     return saved ? Writing::done : Writing::failed;
+}
+
+bool SharedPropertiesFile::saveThroughLinks()
+{
+    // Only XML settings pass PropertiesFileCheck.
+    jassert (fileOptions.storageFormat == storeAsXML);
+
+    if (fileOptions.doNotSave || getFile() == juce::File())
+        return false;
+
+    // The document JUCE's properties file writes: a value that parses as XML
+    // goes in as an element, as JUCE then reads it back.
+    juce::XmlElement document ("PROPERTIES");
+    const auto& properties = getAllProperties();
+
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", properties.getAllKeys()[i]);
+
+        if (auto element = juce::parseXML (properties.getAllValues()[i]))
+            value->addChildElement (element.release());
+        else
+            value->setAttribute ("val", properties.getAllValues()[i]);
+    }
+
+    std::optional<juce::InterProcessLock::ScopedLockType> processLock;
+
+    if (fileOptions.processLock != nullptr && ! processLock.emplace (*fileOptions.processLock).isLocked())
+        return false;
+
+    const auto written = CheckedFileWriter::replace (getFile(), [&document] (juce::OutputStream& out)
+    {
+        document.writeTo (out, {});
+    });
+
+    if (written.failed())
+        return false;
+
+    setNeedsToBeSaved (false);
+    return true;
 }
 
 bool SharedPropertiesFile::reloadKeepingChanges()

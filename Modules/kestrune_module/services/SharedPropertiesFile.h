@@ -78,6 +78,12 @@ private:
         was not taken or the file could not be read. */
     Writing writeChanges();
 
+    /** Writes every key as JUCE's save() does, but through CheckedFileWriter:
+        a settings file behind a link (kept in a folder of dotfiles) stays
+        linked and the file behind it gets the change, where JUCE's save puts a
+        new file in the link's place. */
+    bool saveThroughLinks();
+
     /** The file read under the lock, missing when a refused file was moved
         aside; nothing when the lock was not taken, the file could not be read or
         a refused file stayed in place (the reason is logged once, starting with
