@@ -7,6 +7,8 @@
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SettingsFile.h"
 
+#include "LocklessFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,8 @@
 // The settings file shared by instances in other processes and in this one, with
 // real processes (Process/SettingsFileProcess.cpp) on real files: saves that run
 // while others save and open, a lock that another process holds, a process
-// that has no file descriptor left, and a lock file that cannot be used.
+// that has no file descriptor left, a lock file that cannot be used and a file
+// system without locks (Process/LocklessFileSystem.cpp).
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -544,6 +547,71 @@ TEST_F (SettingsInOneProcess, InstancesReplacingTheLockFileAtOnceLoseNoKey)
     left.sort (false);
     EXPECT_EQ (left, juce::StringArray (".settings.settings.lock", "settings.settings"));
 }
+
+//==============================================================================
+namespace
+{
+    struct LockRefusal
+    {
+        const char* name;
+        int error;
+        friend std::ostream& operator<< (std::ostream& os, const LockRefusal& c) { return os << c.name; }
+    };
+}
+
+class SettingsWithoutFileLocks : public ::testing::TestWithParam<LockRefusal> {};
+
+// On a file system whose fcntl locks all fail (NFS without its lock service),
+// waiting for a lock would not help: the settings are read and saved without
+// it, as JUCE's properties file does, which the log says once.
+TEST_P (SettingsWithoutFileLocks, AreSavedWithoutTheLockAndTheLogSaysSoOnce)
+{
+    const LocklessFolder lockless (fileAt (LOCKLESS_FILE_SYSTEM), GetParam().error);
+
+    if (! lockless.isMounted())
+        GTEST_SKIP() << "NOT RUN: " << lockless.getProblem();
+
+    const auto file = lockless.getFolder().getChildFile ("Vorle").getChildFile ("settings.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    {
+        juce::PropertiesFile chosen (file, savedWhenAsked());
+        chosen.setValue ("theme", "Neon");
+        ASSERT_TRUE (chosen.save());
+    }
+
+    {
+        LogCapture log;
+        SharedPropertiesFile settings (file, savedWhenAsked());
+
+        settings.setValue ("gpu", 1);
+        EXPECT_TRUE (settings.saveChanges());
+        settings.setValue ("scale", 2.0);
+        EXPECT_TRUE (settings.saveChanges());
+        EXPECT_TRUE (settings.reloadKeepingChanges());
+
+        const auto lines = log.getLines();
+        ASSERT_EQ (lines.size(), 1) << log.all();
+        EXPECT_TRUE (lines[0].contains ("saved without its lock") && lines[0].contains (std::strerror (GetParam().error)))
+            << lines[0];
+
+        // What is left to save is saved as the settings close.
+        SharedPropertiesFile closing (file, savedWhenAsked());
+        closing.setValue ("closed", 1);
+    }
+
+    const juce::PropertiesFile onDisk (file, savedWhenAsked());
+    EXPECT_EQ (onDisk.getValue ("theme"), "Neon");
+    EXPECT_EQ (onDisk.getIntValue ("gpu"), 1);
+    EXPECT_EQ (onDisk.getDoubleValue ("scale"), 2.0);
+    EXPECT_EQ (onDisk.getIntValue ("closed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsWithoutFileLocks, ::testing::Values (
+    LockRefusal { "NoLocksAvailable", ENOLCK },
+    LockRefusal { "InvalidArgument", EINVAL },
+    LockRefusal { "NotSupported", EOPNOTSUPP }),
+    [] (const auto& test) { return std::string (test.param.name); });
 
 //==============================================================================
 namespace
