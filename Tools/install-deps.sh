@@ -7,7 +7,7 @@ packages=(
     juce-modules-source libgtest-dev zlib1g-dev libexpat1-dev
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev libgtk-3-dev
-    fonts-dejavu-core libjack-jackd2-dev
+    fonts-dejavu-core libjack-jackd2-dev libfuse3-dev
     lilv-utils jalv jackd2 sox iproute2
     xvfb xauth libgl1-mesa-dri python3-xlib python3-mido groff
     openbox x11-utils xdg-utils xdotool

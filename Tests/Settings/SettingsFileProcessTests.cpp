@@ -7,16 +7,24 @@
 #include "kestrune_module/services/PropertiesFileCheck.h"
 #include "kestrune_module/services/SettingsFile.h"
 
+#include "LocklessFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <future>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 // The settings file shared by instances in other processes and in this one, with
 // real processes (Process/SettingsFileProcess.cpp) on real files: saves that run
-// while others save and open, a lock that another process holds, and a process
-// that has no file descriptor left.
+// while others save and open, a lock that another process holds, a process
+// that has no file descriptor left, a lock file that cannot be used and a file
+// system without locks (Process/LocklessFileSystem.cpp).
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -263,20 +271,39 @@ TEST_F (SettingsAcrossProcesses, AProcessHoldingTheLockDelaysSavesByABoundAndThe
     EXPECT_EQ (status.st_mode & 07777, 0600u);
 }
 
-// A link in the lock file's place would put the lock where it points.
+// A link in the lock file's place would put the lock where it points: the link
+// itself is replaced.
 TEST_F (SettingsAcrossProcesses, ALinkInTheLockFilesPlaceIsNeverFollowed)
 {
     const auto elsewhere = getTestHome().getChildFile ("elsewhere.lock");
     ASSERT_TRUE (elsewhere.createSymbolicLink (folder.getChildFile (".settings.settings.lock"), false));
-    const auto saved = bytesOf (file);
     SharedPropertiesFile settings (file, savedWhenAsked());
-    LogCapture log;
 
     settings.setValue ("gpu", 1);
-    EXPECT_FALSE (settings.saveChanges());
+    EXPECT_TRUE (settings.saveChanges());
     EXPECT_FALSE (elsewhere.exists());
-    EXPECT_EQ (bytesOf (file), saved);
-    EXPECT_TRUE (log.contains ("could not open its lock file")) << log.all();
+    EXPECT_TRUE (keepsTheChoices());
+    EXPECT_EQ (juce::PropertiesFile (file, savedWhenAsked()).getIntValue ("gpu"), 1);
+}
+
+// A change an instance could not save before it closed is gone: the log says
+// which and why, through the instance's own logger.
+TEST_F (SettingsAcrossProcesses, ChangesThatCannotBeSavedAsAnInstanceClosesAreLogged)
+{
+    OtherProcess holding ({ "hold", file.getFullPathName() });
+    ASSERT_TRUE (holding.waitFor ("held"));
+
+    returnsWithinAMinute ([]
+    {
+        VorleAudioProcessor closing;
+        closing.settings.setValue ("gpu", 1);
+        return true;
+    });
+
+    const auto log = folder.getChildFile ("log.log").loadFileAsString();
+    EXPECT_TRUE (log.contains ("the changes to gpu are lost: another instance held its lock")) << log;
+    EXPECT_TRUE (keepsTheChoices());
+    EXPECT_FALSE (juce::PropertiesFile (file, savedWhenAsked()).containsKey ("gpu"));
 }
 
 // JUCE's inter-process lock made a file in /var/tmp, which any user can take.
@@ -457,3 +484,319 @@ TEST_F (SettingsInOneProcess, NoKeyIsLostWhileInstancesOnSeveralThreadsSaveAndOp
     for (const auto& prefix : prefixes)
         EXPECT_EQ (missingKeys (file, prefix, keysEach), juce::StringArray()) << prefix;
 }
+
+// Instances that find a named pipe in the lock file's place at the same moment
+// each replace it, and still take turns: no key is lost, one lock file stays.
+TEST_F (SettingsInOneProcess, InstancesReplacingTheLockFileAtOnceLoseNoKey)
+{
+    constexpr int rounds = 20, instances = 4, triesEach = 20;
+    const auto lockFile = folder.getChildFile (".settings.settings.lock");
+    int unsaved = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        ASSERT_TRUE (lockFile.deleteFile());
+        ASSERT_EQ (::mkfifo (lockFile.getFullPathName().toRawUTF8(), 0600), 0);
+
+        std::promise<void> go;
+        const auto start = go.get_future().share();
+        std::atomic<int> failed { 0 };
+        std::vector<std::thread> savers;
+
+        for (int i = 0; i < instances; ++i)
+        {
+            savers.emplace_back ([&, i]
+            {
+                start.wait();
+                SharedPropertiesFile settings (file, savedWhenAsked());
+                settings.setValue ("r" + juce::String (round) + "i" + juce::String (i), i);
+                int tries = 0;
+
+                while (! settings.saveChanges() && ++tries < triesEach)
+                    std::this_thread::yield();
+
+                if (tries == triesEach)
+                    ++failed;
+            });
+        }
+
+        go.set_value();
+
+        for (auto& saver : savers)
+            saver.join();
+
+        unsaved += failed;
+    }
+
+    EXPECT_EQ (unsaved, 0);
+    EXPECT_TRUE (keepsTheChoices());
+
+    for (int round = 0; round < rounds; ++round)
+        EXPECT_EQ (missingKeys (file, "r" + juce::String (round) + "i", instances), juce::StringArray()) << round;
+
+    struct stat status {};
+    ASSERT_EQ (::lstat (lockFile.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISREG (status.st_mode));
+    EXPECT_EQ (status.st_mode & 07777, 0600u);
+
+    juce::StringArray left;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        left.add (entry.getFile().getFileName());
+
+    left.sort (false);
+    EXPECT_EQ (left, juce::StringArray (".settings.settings.lock", "settings.settings"));
+}
+
+//==============================================================================
+namespace
+{
+    struct LockRefusal
+    {
+        const char* name;
+        int error;
+        friend std::ostream& operator<< (std::ostream& os, const LockRefusal& c) { return os << c.name; }
+    };
+}
+
+class SettingsWithoutFileLocks : public ::testing::TestWithParam<LockRefusal> {};
+
+// On a file system whose fcntl locks all fail (NFS without its lock service),
+// waiting for a lock would not help: the settings are read and saved without
+// it, as JUCE's properties file does, which the log says once.
+TEST_P (SettingsWithoutFileLocks, AreSavedWithoutTheLockAndTheLogSaysSoOnce)
+{
+    const LocklessFolder lockless (fileAt (LOCKLESS_FILE_SYSTEM), GetParam().error);
+
+    if (! lockless.isMounted())
+        GTEST_SKIP() << "NOT RUN: " << lockless.getProblem();
+
+    const auto file = lockless.getFolder().getChildFile ("Vorle").getChildFile ("settings.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    {
+        juce::PropertiesFile chosen (file, savedWhenAsked());
+        chosen.setValue ("theme", "Neon");
+        ASSERT_TRUE (chosen.save());
+    }
+
+    {
+        LogCapture log;
+        SharedPropertiesFile settings (file, savedWhenAsked());
+
+        settings.setValue ("gpu", 1);
+        EXPECT_TRUE (settings.saveChanges());
+        settings.setValue ("scale", 2.0);
+        EXPECT_TRUE (settings.saveChanges());
+        EXPECT_TRUE (settings.reloadKeepingChanges());
+
+        const auto lines = log.getLines();
+        ASSERT_EQ (lines.size(), 1) << log.all();
+        EXPECT_TRUE (lines[0].contains ("saved without its lock") && lines[0].contains (std::strerror (GetParam().error)))
+            << lines[0];
+
+        // What is left to save is saved as the settings close.
+        SharedPropertiesFile closing (file, savedWhenAsked());
+        closing.setValue ("closed", 1);
+    }
+
+    const juce::PropertiesFile onDisk (file, savedWhenAsked());
+    EXPECT_EQ (onDisk.getValue ("theme"), "Neon");
+    EXPECT_EQ (onDisk.getIntValue ("gpu"), 1);
+    EXPECT_EQ (onDisk.getDoubleValue ("scale"), 2.0);
+    EXPECT_EQ (onDisk.getIntValue ("closed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsWithoutFileLocks, ::testing::Values (
+    LockRefusal { "NoLocksAvailable", ENOLCK },
+    LockRefusal { "InvalidArgument", EINVAL },
+    LockRefusal { "NotSupported", EOPNOTSUPP }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+//==============================================================================
+namespace
+{
+    constexpr int anotherUser = 64321;
+
+    /** Something in the user's lock file's place, made by root. */
+    struct InTheLockFilesPlace
+    {
+        const char* name;
+        std::function<bool (const juce::File& lockFile, const juce::File& home)> make;
+        bool replaced;   // else it stays, and the settings are saved without the lock
+        friend std::ostream& operator<< (std::ostream& os, const InTheLockFilesPlace& c) { return os << c.name; }
+    };
+
+    bool makeSocket (const juce::File& place)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = place.getFullPathName().toStdString();
+
+        if (path.size() >= sizeof (address.sun_path))
+            return false;
+
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+        const auto socket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto bound = socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+        ::close (socket);
+        return bound;
+    }
+
+    /** Every entry below the folder but the given ones, with what a file
+        holds, links never followed. */
+    juce::StringArray describeAllBut (const juce::File& folder, const juce::Array<juce::File>& leftOut)
+    {
+        juce::StringArray entries;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                                 juce::File::FollowSymlinks::no))
+        {
+            const auto f = entry.getFile();
+
+            if (leftOut.contains (f))
+                continue;
+
+            struct stat status {};
+            ::lstat (f.getFullPathName().toRawUTF8(), &status);
+            const auto name = f.getRelativePathFrom (folder);
+
+            if (S_ISREG (status.st_mode))
+                entries.add (name + ": " + f.loadFileAsString());
+            else
+                entries.add (name + " of type " + juce::String ((int) (status.st_mode & S_IFMT)));
+        }
+
+        entries.sort (false);
+        return entries;
+    }
+}
+
+/** A user's own settings in a home of their own, with what root left in the
+    lock file's place, saved by a process of that user. */
+class SettingsOfAUser : public ::testing::TestWithParam<InTheLockFilesPlace>
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "NOT RUN: acting as another user needs root";
+
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+        {
+            juce::PropertiesFile chosen (file, savedWhenAsked());
+            chosen.setValue ("theme", "Neon");
+            ASSERT_TRUE (chosen.save());
+        }
+
+        for (auto f = file; f != top; f = f.getParentDirectory())
+            ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), anotherUser, anotherUser), 0);
+
+        // Where the user can reach it, whatever folder the build lies in.
+        ASSERT_TRUE (fileAt (SETTINGS_FILE_PROCESS).copyFileTo (program));
+        ASSERT_EQ (::chmod (program.getFullPathName().toRawUTF8(), 0755), 0);
+    }
+
+    void TearDown() override { top.deleteRecursively(); }
+
+    /** The process's exit code and output. */
+    std::pair<int, juce::String> runAsUser (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "setpriv", "--reuid=" + juce::String (anotherUser), "--regid=" + juce::String (anotherUser),
+                                    "--clear-groups", "--", "env", "HOME=" + home.getFullPathName(), program.getFullPathName() };
+        command.addArray (arguments);
+        juce::ChildProcess process;
+
+        if (! process.start (command, juce::ChildProcess::wantStdOut))
+            return { -1, "could not start it" };
+
+        const auto output = process.readAllProcessOutput();
+        return { process.waitForProcessToFinish (120000) ? (int) process.getExitCode() : -1, output };
+    }
+
+    const juce::File top = juce::File::createTempFile ("settings-of-a-user");
+    const juce::File program = top.getChildFile ("settings_file_process");
+    const juce::File home = top.getChildFile ("home");
+    const juce::File file = home.getChildFile (".config/Kestrune/Vorle/settings.settings");
+    const juce::File lockFile = file.getSiblingFile (".settings.settings.lock");
+    const juce::File logFile = file.getSiblingFile ("log.log");
+};
+
+// Root ran a host with the user's home once ("sudo -E"), or something else took
+// the lock file's name: the user's saves still write the settings, never
+// following, opening or deleting anything of the user's on the way.
+TEST_P (SettingsOfAUser, AreSavedWhateverStandsInTheLockFilesPlace)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (c.make (lockFile, home));
+
+    struct stat before {};
+    ASSERT_EQ (::lstat (lockFile.getFullPathName().toRawUTF8(), &before), 0);
+    const juce::Array<juce::File> changing { file, logFile, lockFile };
+    const auto others = describeAllBut (home, changing);
+
+    const auto [exitCode, output] = runAsUser ({ "change", file.getFullPathName(), "2" });
+    EXPECT_EQ (exitCode, 0) << output;
+    EXPECT_EQ (output, "saved: 1\nsaved: 1\n");
+
+    const juce::PropertiesFile onDisk (file, savedWhenAsked());
+    EXPECT_EQ (onDisk.getValue ("theme"), "Neon");
+    EXPECT_EQ (onDisk.getValue ("changed0"), "0");
+    EXPECT_EQ (onDisk.getValue ("changed1"), "1");
+
+    struct stat after {};
+    ASSERT_EQ (::lstat (lockFile.getFullPathName().toRawUTF8(), &after), 0);
+
+    if (c.replaced)
+    {
+        EXPECT_TRUE (S_ISREG (after.st_mode));
+        EXPECT_EQ (after.st_uid, (uid_t) anotherUser);
+        EXPECT_EQ (after.st_mode & 07777, 0600u);
+    }
+    else
+    {
+        EXPECT_TRUE (after.st_dev == before.st_dev && after.st_ino == before.st_ino);
+    }
+
+    EXPECT_EQ (describeAllBut (home, changing), others) << "nothing else changed, and nothing was left beside";
+
+    juce::StringArray aboutTheLock;
+
+    for (const auto& line : juce::StringArray::fromLines (logFile.loadFileAsString()))
+        if (line.contains (lockFile.getFileName()))
+            aboutTheLock.add (line);
+
+    ASSERT_EQ (aboutTheLock.size(), 1) << logFile.loadFileAsString();
+    EXPECT_TRUE (aboutTheLock[0].contains (c.replaced ? "Replaced the lock file" : "saved without its lock")) << aboutTheLock[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsOfAUser, ::testing::Values (
+    InTheLockFilesPlace { "RootsOwnFile", [] (const juce::File& lockFile, const juce::File&)
+    {
+        const auto descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return descriptor >= 0 && ::fchmod (descriptor, 0600) == 0 && ::close (descriptor) == 0;
+    }, true },
+    InTheLockFilesPlace { "NamedPipe", [] (const juce::File& lockFile, const juce::File&)
+    {
+        return ::mkfifo (lockFile.getFullPathName().toRawUTF8(), 0600) == 0;
+    }, true },
+    InTheLockFilesPlace { "Socket", [] (const juce::File& lockFile, const juce::File&) { return makeSocket (lockFile); }, true },
+    InTheLockFilesPlace { "DanglingLink", [] (const juce::File& lockFile, const juce::File& home)
+    {
+        return home.getChildFile ("nowhere.lock").createSymbolicLink (lockFile, false);
+    }, true },
+    InTheLockFilesPlace { "LinkToAnotherFile", [] (const juce::File& lockFile, const juce::File& home)
+    {
+        const auto precious = home.getChildFile ("precious.txt");
+        return precious.replaceWithText ("kept as it is") && precious.createSymbolicLink (lockFile, false);
+    }, true },
+    InTheLockFilesPlace { "EmptyFolder", [] (const juce::File& lockFile, const juce::File&)
+    {
+        return lockFile.createDirectory().wasOk();
+    }, true },
+    InTheLockFilesPlace { "FolderWithAFile", [] (const juce::File& lockFile, const juce::File&)
+    {
+        return lockFile.createDirectory().wasOk() && lockFile.getChildFile ("kept.txt").replaceWithText ("kept as it is");
+    }, false }),
+    [] (const auto& test) { return std::string (test.param.name); });

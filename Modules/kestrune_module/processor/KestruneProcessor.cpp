@@ -32,6 +32,10 @@ KestruneProcessor::KestruneProcessor (const BusesProperties& buses, PresetUpdate
 
 KestruneProcessor::~KestruneProcessor()
 {
+    // While the logger lives, which goes before the settings: a change they
+    // cannot write is then logged.
+    settings.saveBeforeClosing();
+
     for (const auto& id : listenedParameterIds)
         parameters.removeParameterListener (id, this);
 }

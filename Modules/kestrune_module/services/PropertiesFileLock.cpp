@@ -1,5 +1,6 @@
 #include "PropertiesFileLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -13,38 +14,200 @@ namespace kestrune
 
 namespace
 {
+    using Clock = std::chrono::steady_clock;
+
     juce::String describe (const juce::File& lockFile, const char* what, int error)
     {
         return juce::String ("could not ") + what + " its lock file " + lockFile.getFullPathName()
                + " (" + juce::String (std::strerror (error)) + ")";
     }
 
-    // The lock file stays in the user's folder: a link there is never followed,
-    // and a file made wider than 0600 is narrowed again.
-    int openLockFile (const juce::File& lockFile, juce::String& problem)
+    bool isSameFile (const struct stat& a, const struct stat& b)
     {
-        const auto descriptor = ::open (lockFile.getFullPathName().toRawUTF8(),
-                                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, S_IRUSR | S_IWUSR);
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    // What this user's instances make: one that failed to open such a file
+    // lost a race with another that had just put it there.
+    bool isOwnLockFile (const struct stat& status)
+    {
+        return S_ISREG (status.st_mode) && status.st_uid == ::geteuid()
+               && (status.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+    }
+
+    juce::String kindOf (const struct stat& status)
+    {
+        if (S_ISLNK (status.st_mode))  return "a link";
+        if (S_ISDIR (status.st_mode))  return "a folder";
+        if (S_ISFIFO (status.st_mode)) return "a named pipe";
+        if (S_ISSOCK (status.st_mode)) return "a socket";
+
+        if (S_ISREG (status.st_mode))
+            return "a file of user " + juce::String ((int) status.st_uid) + " with mode "
+                   + juce::String::formatted ("%04o", (unsigned int) (status.st_mode & 07777));
+
+        return "a device";
+    }
+
+    struct Found
+    {
+        enum class What { lockFile, inTheWay, nothingToOpen };
+
+        What what = What::nothingToOpen;
+        int descriptor = -1;
+        struct stat status {};
+        int error = 0;   // why it could not be opened; 0 when it is no regular file
+    };
+
+    // The lock file stays in the user's folder: a link there is never followed,
+    // nothing but a regular file is opened (or kept open, should something else
+    // take its place meanwhile: opening it does not wait), and a file made wider
+    // than 0600 is narrowed again.
+    Found openLockFile (int folder, const char* name)
+    {
+        Found found;
+
+        if (::fstatat (folder, name, &found.status, AT_SYMLINK_NOFOLLOW) == 0 && ! S_ISREG (found.status.st_mode))
+        {
+            found.what = Found::What::inTheWay;
+            return found;
+        }
+
+        const auto descriptor = ::openat (folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                                          S_IRUSR | S_IWUSR);
 
         if (descriptor < 0)
         {
-            problem = describe (lockFile, "open", errno);
-            return -1;
+            found.error = errno;
+
+            // Nothing there (the folder refuses a new file), or a file as this
+            // user's instances make it, which another has just put in place.
+            if (::fstatat (folder, name, &found.status, AT_SYMLINK_NOFOLLOW) == 0 && ! isOwnLockFile (found.status))
+                found.what = Found::What::inTheWay;
+
+            return found;
         }
 
-        struct stat status {};
-
-        if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
+        if (::fstat (descriptor, &found.status) != 0)
         {
+            found.error = errno;
             ::close (descriptor);
-            problem = "its lock file " + lockFile.getFullPathName() + " is not a regular file";
-            return -1;
+            return found;
         }
 
-        if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        if (! S_ISREG (found.status.st_mode))
+        {
+            found.what = Found::What::inTheWay;
+            ::close (descriptor);
+            return found;
+        }
+
+        if ((found.status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
             ::fchmod (descriptor, S_IRUSR | S_IWUSR);
 
-        return descriptor;
+        found.what = Found::What::lockFile;
+        found.descriptor = descriptor;
+        return found;
+    }
+
+    /** A new lock file under a name no one else uses, in the same folder; its
+        name, or an empty string with errno set. */
+    std::string makeNewLockFile (int folder, const std::string& name)
+    {
+        static std::atomic<unsigned int> made { 0 };
+
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            const auto newName = name + "." + std::to_string (::getpid()) + "." + std::to_string (made++);
+            const auto descriptor = ::openat (folder, newName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                              S_IRUSR | S_IWUSR);
+
+            if (descriptor >= 0)
+            {
+                // The umask may have taken more than the group's and others' rights.
+                ::fchmod (descriptor, S_IRUSR | S_IWUSR);
+                ::close (descriptor);
+                return newName;
+            }
+
+            if (errno != EEXIST)
+                return {};
+        }
+
+        return {};
+    }
+
+    bool isInThisUsersFolder (int folder)
+    {
+        struct stat status {};
+        return ::fstat (folder, &status) == 0 && status.st_uid == ::geteuid();
+    }
+
+    /** Puts a new lock file where something else stands, never opening or
+        following what stood there. True when the name is free or names a new
+        lock file now (maybe another instance's; note then says what was
+        replaced when this one did it); problem says why not. */
+    bool putNewLockFile (int folder, const juce::File& lockFile, const Found& found, juce::String& note, juce::String& problem)
+    {
+        const auto name = lockFile.getFileName().toStdString();
+        const auto what = kindOf (found.status);
+        const auto replaced = [&]
+        {
+            const auto why = found.error != 0 ? " (" + juce::String (std::strerror (found.error)) + ")" : juce::String();
+            note = "Replaced the lock file " + lockFile.getFullPathName() + ", which was " + what + why + ", by a new one";
+            return true;
+        };
+
+        if (! isInThisUsersFolder (folder))
+        {
+            problem = "its lock file " + lockFile.getFullPathName() + " is " + what + " in a folder of another user";
+            return false;
+        }
+
+        // A file cannot be renamed over a folder; an empty one goes, never
+        // anything the user keeps in it.
+        if (S_ISDIR (found.status.st_mode))
+        {
+            if (::unlinkat (folder, name.c_str(), AT_REMOVEDIR) == 0)
+                return replaced();
+
+            const auto error = errno;
+
+            if (error == ENOENT)
+                return true;
+
+            problem = "its lock file " + lockFile.getFullPathName() + " is a folder that could not be removed ("
+                      + juce::String (std::strerror (error)) + ")";
+            return false;
+        }
+
+        const auto newName = makeNewLockFile (folder, name);
+
+        if (newName.empty())
+        {
+            const auto error = errno;
+            problem = "its lock file " + lockFile.getFullPathName() + " is " + what + ", and no new one could be made ("
+                      + juce::String (std::strerror (error)) + ")";
+            return false;
+        }
+
+        // Another instance may have replaced it meanwhile, and may hold that lock.
+        struct stat now {};
+
+        if (::fstatat (folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || ! isSameFile (now, found.status))
+        {
+            ::unlinkat (folder, newName.c_str(), 0);
+            return true;
+        }
+
+        if (::renameat (folder, newName.c_str(), folder, name.c_str()) == 0)
+            return replaced();
+
+        const auto error = errno;
+        ::unlinkat (folder, newName.c_str(), 0);
+        problem = "its lock file " + lockFile.getFullPathName() + " is " + what + ", and it could not be replaced ("
+                  + juce::String (std::strerror (error)) + ")";
+        return false;
     }
 
     // The lock is the file's first byte; instances waiting for it hold shared
@@ -75,46 +238,123 @@ namespace
     {
         return error == EAGAIN || error == EACCES || error == EINTR;
     }
+
+    /** 0 when locked before the deadline, else why not. */
+    int lockBefore (int descriptor, Clock::time_point deadline)
+    {
+        // Waiting instances go first: one that comes back for the lock it has just
+        // given up, as a save after a save does, would otherwise take it again
+        // before a waiter looks.
+        auto error = othersAreWaiting (descriptor) ? EAGAIN : setLock (descriptor, F_WRLCK, heldByte);
+
+        if (! isBusy (error))
+            return error;
+
+        setLock (descriptor, F_RDLCK, waitingByte);
+
+        for (auto now = Clock::now(); isBusy (error) && now < deadline; now = Clock::now())
+        {
+            std::this_thread::sleep_for (std::min<Clock::duration> (std::chrono::microseconds (500), deadline - now));
+            error = setLock (descriptor, F_WRLCK, heldByte);
+        }
+
+        setLock (descriptor, F_UNLCK, waitingByte);
+        return error;
+    }
+
+    bool isStillNamed (int folder, const char* name, int descriptor)
+    {
+        struct stat locked {}, named {};
+        return ::fstat (descriptor, &locked) == 0 && ::fstatat (folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+               && isSameFile (locked, named);
+    }
+
+    struct TakenLock
+    {
+        int descriptor = -1;
+        bool unavailable = false;
+        juce::String problem, note;
+    };
+
+    // Opening, replacing and locking are tried again when another instance
+    // replaced the lock file in between, a few times within one wait.
+    constexpr int maximumTries = 4;
+
+    TakenLock lockIn (int folder, const juce::File& lockFile)
+    {
+        const auto name = lockFile.getFileName().toStdString();
+        const auto deadline = Clock::now() + std::chrono::milliseconds (PropertiesFileLock::maximumWaitMs);
+        const auto keptBeingReplaced = "its lock file " + lockFile.getFullPathName() + " kept being replaced";
+        TakenLock taken;
+
+        for (int tries = 0; tries < maximumTries; ++tries)
+        {
+            const auto found = openLockFile (folder, name.c_str());
+
+            if (found.what == Found::What::nothingToOpen)
+            {
+                taken.problem = describe (lockFile, "open", found.error);
+                continue;
+            }
+
+            if (found.what == Found::What::inTheWay)
+            {
+                taken.unavailable = ! putNewLockFile (folder, lockFile, found, taken.note, taken.problem);
+
+                if (taken.unavailable)
+                    return taken;
+
+                taken.problem = keptBeingReplaced;
+                continue;
+            }
+
+            const auto error = lockBefore (found.descriptor, deadline);
+
+            if (error == 0 && isStillNamed (folder, name.c_str(), found.descriptor))
+            {
+                taken.descriptor = found.descriptor;
+                taken.problem.clear();
+                return taken;
+            }
+
+            ::close (found.descriptor);
+
+            if (error == 0)
+            {
+                taken.problem = keptBeingReplaced;
+                continue;
+            }
+
+            taken.unavailable = ! isBusy (error);
+            taken.problem = taken.unavailable ? describe (lockFile, "lock", error)
+                                              : "another instance held its lock for over "
+                                                    + juce::String (PropertiesFileLock::maximumWaitMs) + " ms";
+            return taken;
+        }
+
+        return taken;
+    }
 }
 
 PropertiesFileLock::PropertiesFileLock (const juce::File& propertiesFile)
 {
     const auto lockFile = getLockFile (propertiesFile);
-    const auto opened = openLockFile (lockFile, problem);
 
-    if (opened < 0)
-        return;
+    // Everything below happens in this folder, whatever its path comes to name meanwhile.
+    const auto folder = ::open (lockFile.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 
-    // Waiting instances go first: one that comes back for the lock it has just
-    // given up, as a save after a save does, would otherwise take it again
-    // before a waiter looks.
-    auto error = othersAreWaiting (opened) ? EAGAIN : setLock (opened, F_WRLCK, heldByte);
-
-    if (isBusy (error))
+    if (folder < 0)
     {
-        setLock (opened, F_RDLCK, waitingByte);
-
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds (maximumWaitMs);
-
-        for (auto now = Clock::now(); isBusy (error) && now < deadline; now = Clock::now())
-        {
-            std::this_thread::sleep_for (std::min<Clock::duration> (std::chrono::microseconds (500), deadline - now));
-            error = setLock (opened, F_WRLCK, heldByte);
-        }
-
-        setLock (opened, F_UNLCK, waitingByte);
-    }
-
-    if (error == 0)
-    {
-        descriptor = opened;
+        problem = describe (lockFile, "open the folder of", errno);
         return;
     }
 
-    problem = isBusy (error) ? "another instance held its lock for over " + juce::String (maximumWaitMs) + " ms"
-                             : describe (lockFile, "lock", error);
-    ::close (opened);
+    const auto taken = lockIn (folder, lockFile);
+    ::close (folder);
+    descriptor = taken.descriptor;
+    unavailable = taken.unavailable;
+    problem = taken.problem;
+    note = taken.note;
 }
 
 PropertiesFileLock::~PropertiesFileLock()

@@ -15,12 +15,21 @@ namespace kestrune
     do, and closing some other descriptor of the file keeps the lock. The file
     stays when unlocked; removing it would let two instances lock two files.
 
+    Something else in the lock file's place (a link, a named pipe, a socket, an
+    empty folder, a file this user cannot open, as "sudo -E" leaves one) is
+    never followed nor opened for good: in a folder of this user it is replaced
+    by a new lock file, which getNote() tells. A lock counts only while
+    the name still names the file locked, so two instances replacing it at once
+    end up on the same file.
+
     Saves, reloads and openings run on the message thread, in constructors and
     destructors, so the wait is bounded: the lock is tried every half
     millisecond, instances already waiting first, and when another instance
     holds it for longer, or the lock file cannot be opened, nothing is locked
     and getProblem() says why. Nothing may then read or write the file as
-    though it were locked. */
+    though it were locked. Where no lock can be had at all (the file system
+    has no such locks, or what stands in the lock file's place cannot be
+    replaced), isUnavailable() says so: waiting would not help. */
 class PropertiesFileLock
 {
 public:
@@ -30,8 +39,15 @@ public:
 
     bool isLocked() const noexcept { return descriptor >= 0; }
 
+    /** True when nothing is locked and no later try would lock either. */
+    bool isUnavailable() const noexcept { return unavailable; }
+
     /** Why nothing was locked (empty when locked), as the end of a log line. */
     const juce::String& getProblem() const noexcept { return problem; }
+
+    /** A line for the log when something in the lock file's place was
+        replaced (empty otherwise). */
+    const juce::String& getNote() const noexcept { return note; }
 
     static juce::File getLockFile (const juce::File& propertiesFile);
 
@@ -40,7 +56,8 @@ public:
 
 private:
     int descriptor = -1;
-    juce::String problem;
+    bool unavailable = false;
+    juce::String problem, note;
 
     JUCE_DECLARE_NON_COPYABLE (PropertiesFileLock)
 };

@@ -8,6 +8,25 @@ namespace kestrune
 
 using Outcome = PropertiesFileCheck::Reading::Outcome;
 
+namespace
+{
+    /** The keys given a value, or removed, since the file held lastSeen. */
+    juce::StringArray changedKeys (const juce::StringPairArray& held, const juce::StringPairArray& lastSeen)
+    {
+        juce::StringArray changed;
+
+        for (int i = 0; i < held.size(); ++i)
+            if (! lastSeen.containsKey (held.getAllKeys()[i]) || lastSeen[held.getAllKeys()[i]] != held.getAllValues()[i])
+                changed.add (held.getAllKeys()[i]);
+
+        for (const auto& key : lastSeen.getAllKeys())
+            if (! held.containsKey (key))
+                changed.add (key);
+
+        return changed;
+    }
+}
+
 /** The first read of the file, checked under the lock, which it holds until
     JUCE's properties file has read the file too. */
 struct SharedPropertiesFile::Opening
@@ -19,7 +38,10 @@ struct SharedPropertiesFile::Opening
 
         // No folder, no file: nothing to check, and no lock file to make.
         if (fileToCheck.getParentDirectory().isDirectory())
+        {
             lock.emplace (fileToCheck);
+            addLogLine (lock->getNote());
+        }
 
         const auto reading = PropertiesFileCheck::read (fileToCheck, ignoreCaseOfKeyNames);
         file = fileToCheck;
@@ -29,7 +51,7 @@ struct SharedPropertiesFile::Opening
         // properties start from the defaults and later saves write over the
         // file only what changes here.
         if (reading.outcome == Outcome::unreadable)
-            logLine = "Settings file could not be read: " + reading.problem + "; using the default settings";
+            addLogLine ("Settings file could not be read: " + reading.problem + "; using the default settings");
 
         if (reading.outcome != Outcome::refused)
             return;
@@ -40,8 +62,8 @@ struct SharedPropertiesFile::Opening
 
         if (lock.has_value() && ! lock->isLocked())
         {
-            logLine = "Settings file refused and left in place (" + lock->getProblem() + "): "
-                      + fileToCheck.getFullPathName() + "; using the default settings without saving them";
+            addLogLine ("Settings file refused and left in place (" + lock->getProblem() + "): "
+                        + fileToCheck.getFullPathName() + "; using the default settings without saving them");
             return;
         }
 
@@ -51,8 +73,14 @@ struct SharedPropertiesFile::Opening
             file = fileToCheck;
 
         if (whatHappened.isNotEmpty())
-            logLine = whatHappened + (file == fileToCheck ? "; using the default settings"
-                                                         : "; using the default settings without saving them");
+            addLogLine (whatHappened + (file == fileToCheck ? "; using the default settings"
+                                                           : "; using the default settings without saving them"));
+    }
+
+    void addLogLine (const juce::String& line)
+    {
+        if (line.isNotEmpty())
+            logLine += (logLine.isEmpty() ? "" : "\n") + line;
     }
 
     std::optional<PropertiesFileLock> lock;
@@ -90,8 +118,25 @@ SharedPropertiesFile::SharedPropertiesFile (Opening&& opening, const Options& op
 SharedPropertiesFile::~SharedPropertiesFile()
 {
     // JUCE's own destructor would write the whole set over the file.
-    if (writeChanges() != Writing::done)
-        setNeedsToBeSaved (false);
+    saveBeforeClosing();
+}
+
+void SharedPropertiesFile::saveBeforeClosing()
+{
+    const juce::ScopedLock values (getLock());
+    const auto writing = writeChanges();
+
+    if (writing == Writing::done)
+        return;
+
+    // No later save will write them. Properties without a file said so when they opened.
+    const auto lost = changedKeys (getAllProperties(), lastSeenInFile);
+
+    if (getFile() != juce::File() && ! lost.isEmpty())
+        juce::Logger::writeToLog ("Settings file not saved as it closed, so the changes to " + lost.joinIntoString (", ")
+                                  + " are lost: " + (writing == Writing::postponed ? whyPostponed : "it could not be written"));
+
+    setNeedsToBeSaved (false);
 }
 
 void SharedPropertiesFile::propertyChanged()
@@ -226,31 +271,40 @@ bool SharedPropertiesFile::reloadKeepingChanges()
 std::optional<PropertiesFileCheck::Reading> SharedPropertiesFile::readLocked (const PropertiesFileLock& fileLock,
                                                                                const juce::String& whatFailed)
 {
-    const juce::String keeping { "; keeping the settings in use and their changes to be saved" };
+    if (fileLock.getNote().isNotEmpty())
+        juce::Logger::writeToLog (fileLock.getNote());
 
-    if (! fileLock.isLocked())
+    const auto postpone = [this] (const juce::String& why, const juce::String& line)
     {
-        logOnce (whatFailed + ": " + fileLock.getProblem() + keeping);
-        return {};
-    }
+        whyPostponed = why;
+        logOnce (line + "; keeping the settings in use and their changes to be saved");
+        return std::optional<PropertiesFileCheck::Reading>();
+    };
+
+    if (! fileLock.isLocked() && ! fileLock.isUnavailable())
+        return postpone (fileLock.getProblem(), whatFailed + ": " + fileLock.getProblem());
+
+    // Waiting would not help: the file is read and written as JUCE's
+    // properties file does, without a lock, which is said once.
+    if (! fileLock.isLocked())
+        logOnce ("Settings file read and saved without its lock: " + fileLock.getProblem());
 
     auto reading = PropertiesFileCheck::read (getFile(), fileOptions.ignoreCaseOfKeyNames);
 
     if (reading.outcome == Outcome::unreadable)
-    {
-        logOnce (whatFailed + ": could not read " + reading.problem + keeping);
-        return {};
-    }
+        return postpone ("could not read " + reading.problem, whatFailed + ": could not read " + reading.problem);
 
     if (reading.outcome == Outcome::refused)
     {
+        // Unlocked, it may be another instance's write half done.
+        if (! fileLock.isLocked())
+            return postpone ("the file was refused while unlocked",
+                             whatFailed + ": refused while unlocked, it stays in place: " + getFile().getFullPathName());
+
         juce::String whatHappened;
 
         if (! PropertiesFileCheck::setAside (getFile(), whatHappened))
-        {
-            logOnce (whatHappened + keeping);
-            return {};
-        }
+            return postpone (whatHappened, whatHappened);
 
         if (whatHappened.isNotEmpty())
             juce::Logger::writeToLog (whatHappened + "; keeping the settings in use");
@@ -258,7 +312,9 @@ std::optional<PropertiesFileCheck::Reading> SharedPropertiesFile::readLocked (co
         reading = {};
     }
 
-    lastLoggedProblem.clear();
+    if (fileLock.isLocked())
+        lastLoggedProblem.clear();
+
     return reading;
 }
 
@@ -276,18 +332,13 @@ juce::StringPairArray SharedPropertiesFile::withChangesOver (const juce::StringP
     auto merged = fileKeys;
     const auto& held = getAllProperties();
 
-    for (int i = 0; i < held.size(); ++i)
+    for (const auto& key : changedKeys (held, lastSeenInFile))
     {
-        const auto& key = held.getAllKeys()[i];
-        const auto& value = held.getAllValues()[i];
-
-        if (! lastSeenInFile.containsKey (key) || lastSeenInFile[key] != value)
-            merged.set (key, value);
-    }
-
-    for (const auto& key : lastSeenInFile.getAllKeys())
-        if (! held.containsKey (key))
+        if (held.containsKey (key))
+            merged.set (key, held[key]);
+        else
             merged.remove (juce::StringRef (key));
+    }
 
     return merged;
 }

@@ -27,7 +27,10 @@ class PropertiesFileLock;
     lock; a refused file is moved aside and logged, and nothing here changes.
     When the lock cannot be taken in time, or the file cannot be read, the file
     stays as it is, nothing here changes, the changes stay to be written by a
-    later save, and the reason is logged once. */
+    later save, and the reason is logged once. Where no lock can be had at all
+    (PropertiesFileLock::isUnavailable), the file is read and written without
+    it, as JUCE's properties file does, which is logged once too. Changes still
+    unwritten when the instance goes are logged with their keys. */
 class SharedPropertiesFile : public juce::PropertiesFile
 {
 public:
@@ -35,14 +38,19 @@ public:
         moved aside and the properties start from the defaults; one that could
         not be moved, or was checked while another instance held the lock, is
         left in place and the properties live in memory only. logLine says what
-        happened (it stays empty otherwise). No file keeps them in memory only. */
+        happened, a line for each thing (it stays empty otherwise). No file keeps them in memory only. */
     SharedPropertiesFile (const juce::File& fileToOpen, const Options& optionsToUse, juce::String& logLine);
 
     /** The same, writing what happened to the log. */
     SharedPropertiesFile (const juce::File& fileToOpen, const Options& optionsToUse);
 
-    /** Writes what is left to write, as saveChanges() does. */
+    /** Writes what is left to write, as saveBeforeClosing() does. */
     ~SharedPropertiesFile() override;
+
+    /** Writes what is left to write, as saveChanges() does, for the last time:
+        changes it could not write are logged, with their keys and why, and
+        dropped. For an owner whose logger goes before these properties. */
+    void saveBeforeClosing();
 
     /** Writes this instance's changes, if any, over the file as it is now.
         False when the file could not be written: the changes stay to be
@@ -102,6 +110,8 @@ private:
     // What the file held when this instance last read or wrote it.
     juce::StringPairArray lastSeenInFile;
     juce::String lastLoggedProblem;
+    // Why the last save was put off, for the line logged when the settings close.
+    juce::String whyPostponed;
     DelayedSave delayedSave { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedPropertiesFile)

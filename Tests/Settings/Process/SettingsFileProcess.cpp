@@ -15,6 +15,9 @@
 //                                  find "theme"
 //   hold FILE                      locks the settings' lock file, prints "held" and
 //                                  keeps it until killed
+//   change FILE COUNT              opens the settings as a processor does and
+//                                  saves "changed0" .. "changed<COUNT-1>", one
+//                                  save each, printing "saved: 0|1" for each
 //   descriptors FILE FREE open|save|check
 //                                  with only FREE descriptors left: opens the
 //                                  settings as a processor does (open), saves
@@ -128,6 +131,22 @@ namespace
             ::pause();
     }
 
+    int change (const juce::File& file, int count)
+    {
+        if (! isTheSettingsFile (file))
+            return 2;
+
+        VorleAudioProcessor processor;
+
+        for (int i = 0; i < count; ++i)
+        {
+            processor.settings.setValue ("changed" + juce::String (i), i);
+            std::printf ("saved: %d\n", processor.settings.saveChanges() ? 1 : 0);
+        }
+
+        return 0;
+    }
+
     /** Takes every descriptor but the given number while it lives. */
     class DescriptorsTaken
     {
@@ -224,6 +243,9 @@ int main (int argc, char** argv)
 
     if (command == "hold" && args.size() == 2)
         return hold (file);
+
+    if (command == "change" && args.size() == 3)
+        return change (file, args[2].getIntValue());
 
     if (command == "descriptors" && args.size() == 4)
         return args[3] == "check" ? checkWithFewDescriptors (file, args[2].getIntValue())
