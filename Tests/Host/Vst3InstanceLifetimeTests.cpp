@@ -373,3 +373,39 @@ TEST (Vst3InstanceLifetime, TheProcessorWaitsForTheMessageBeingDeliveredInEveryE
 
     editorInstance.view->setFrame (nullptr);
 }
+
+// Hosts delete instances on several threads at once (a project closing its tracks
+// in parallel). Every instance counts itself in and out of the plug-in's JUCE,
+// whose last holder shuts it down; under ThreadSanitizer a count kept unlocked is
+// reported.
+TEST (Vst3InstanceLifetime, InstancesAreDeletedOnTwoHostThreadsAtOnce)
+{
+    Vst3PluginView plugin;
+    ASSERT_NE (plugin.component, nullptr);
+
+    std::vector<ComPtr<Vst::IComponent>> firstHalf, secondHalf;
+
+    for (auto* half : { &firstHalf, &secondHalf })
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            half->push_back (plugin.makeComponent());
+            ASSERT_NE (half->back(), nullptr);
+            half->back()->terminate();
+        }
+    }
+
+    std::promise<void> startTogether;
+    const auto start = startTogether.get_future().share();
+
+    const auto deleteAll = [&start] (std::vector<ComPtr<Vst::IComponent>>& half)
+    {
+        start.wait();
+        half.clear();
+    };
+
+    std::thread first (deleteAll, std::ref (firstHalf)), second (deleteAll, std::ref (secondHalf));
+    startTogether.set_value();
+    first.join();
+    second.join();
+}
