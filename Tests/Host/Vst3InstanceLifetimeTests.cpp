@@ -297,10 +297,10 @@ TEST (Vst3InstanceLifetime, TheProcessorWaitsForTheMessageBeingDeliveredInEveryE
 {
     using S = Step;
     const EndingOrder orders[] = {
-        { "component first",                          { S::terminateComponent, S::releaseComponent },  { S::terminateController, S::releaseController } },
-        { "controller first",                         { S::terminateController, S::releaseController }, { S::terminateComponent, S::releaseComponent } },
-        { "both terminated, then released",           { S::terminateComponent, S::terminateController }, { S::releaseComponent, S::releaseController } },
-        { "component first, controller not terminated", { S::terminateComponent, S::releaseComponent },  { S::releaseController } },
+        { "component first",                             { S::terminateComponent, S::releaseComponent },    { S::terminateController, S::releaseController } },
+        { "controller first",                            { S::terminateController, S::releaseController },  { S::terminateComponent, S::releaseComponent } },
+        { "both terminated, then released",              { S::terminateComponent, S::terminateController }, { S::releaseComponent, S::releaseController } },
+        { "component first, controller never terminated", { S::terminateComponent, S::releaseComponent },    { S::releaseController } },
     };
 
     kestrune::SettingsFile::getFile().deleteFile();
