@@ -7,7 +7,9 @@
 # editor's own size rules; it keeps a NaN or an infinity that a host sets as a
 # parameter's value for the host to read back; and on Linux it deletes the processor under a
 # MessageManagerLock, which a host's UI thread serving the plug-in's messages
-# grants only when it turns its run loop. The build therefore compiles a patched
+# grants only when it turns its run loop, or, when the host ends the edit
+# controller last, under no lock at all while the processor's timers may be
+# running on the message thread. The build therefore compiles a patched
 # copy of that one source in place of the packaged one
 # (cmake/patches/juce_VST3_Wrapper.patch).
 kestrune_patch_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp "${CMAKE_SOURCE_DIR}/cmake/patches/juce_VST3_Wrapper.patch"

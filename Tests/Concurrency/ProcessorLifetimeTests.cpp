@@ -4,15 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+#include "MessageDispatchLock.h"
 
 #include <atomic>
 #include <thread>
-
-namespace juce
-{
-    // Held by the message thread while it delivers a message (cmake/patches/juce_linux_Messaging.patch).
-    CriticalSection& getMessageDispatchLock();
-}
 
 // JUCE's plug-in wrappers build and delete processors on the host's thread while
 // their own thread runs the message loop. They build them without holding that

@@ -33,26 +33,17 @@ Vst3PluginView::Vst3PluginView()
     }
 
     component = makeComponent();
-    TUID controllerId {};
 
-    if (component == nullptr || component->getControllerClassId (controllerId) != kResultOk)
+    if (component == nullptr)
         return;
 
-    Vst::IEditController* made = nullptr;
-    factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &made);
-    controller.reset (made);
+    controller = makeControllerFor (*component);
 
-    if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
+    if (controller == nullptr)
         return;
 
     componentPoint = queryFrom<Vst::IConnectionPoint> (component.get());
     controllerPoint = queryFrom<Vst::IConnectionPoint> (controller.get());
-
-    if (componentPoint == nullptr || controllerPoint == nullptr)
-        return;
-
-    componentPoint->connect (controllerPoint.get());
-    controllerPoint->connect (componentPoint.get());
     view.reset (controller->createView (Vst::ViewType::kEditor));
 }
 
@@ -95,6 +86,31 @@ ComPtr<Vst::IComponent> Vst3PluginView::makeComponent() const
     if (result != nullptr && result->initialize (nullptr) != kResultOk)
         return {};
 
+    return result;
+}
+
+ComPtr<Vst::IEditController> Vst3PluginView::makeControllerFor (Vst::IComponent& instance) const
+{
+    TUID controllerId {};
+
+    if (factory == nullptr || instance.getControllerClassId (controllerId) != kResultOk)
+        return {};
+
+    Vst::IEditController* made = nullptr;
+    factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &made);
+    ComPtr<Vst::IEditController> result (made);
+
+    if (result == nullptr || result->initialize (nullptr) != kResultOk)
+        return {};
+
+    const auto instancePoint = queryFrom<Vst::IConnectionPoint> (&instance);
+    const auto resultPoint = queryFrom<Vst::IConnectionPoint> (result.get());
+
+    if (instancePoint == nullptr || resultPoint == nullptr)
+        return {};
+
+    instancePoint->connect (resultPoint.get());
+    resultPoint->connect (instancePoint.get());
     return result;
 }
 

@@ -43,6 +43,10 @@ struct Vst3PluginView
         initialises it; nullptr when the factory made none. */
     ComPtr<Steinberg::Vst::IComponent> makeComponent() const;
 
+    /** The edit controller of that component, made and initialised as a host makes
+        it and connected with the component both ways; nullptr when none was made. */
+    ComPtr<Steinberg::Vst::IEditController> makeControllerFor (Steinberg::Vst::IComponent& instance) const;
+
     juce::Rectangle<int> getSize() const;
 
     void* module = nullptr;
