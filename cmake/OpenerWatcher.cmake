@@ -6,6 +6,16 @@
 add_executable(kestrune_opener_watcher "${CMAKE_SOURCE_DIR}/Modules/kestrune_module/editor/watcher/OpenerWatcher.cpp")
 set(KESTRUNE_OPENER_WATCHER_NAME kestrune_opener_watcher)
 
+# Plain in every tree: under a sanitizer each opening would start the sanitizer's
+# runtime too (about 80 ms of processor time and 17 MB resident under
+# AddressSanitizer, for a program that otherwise needs next to nothing), which
+# crawls on a loaded machine and blurs the test that no process of an opening
+# holds much memory.
+if(KESTRUNE_SANITIZE)
+    target_compile_options(kestrune_opener_watcher PRIVATE -fno-sanitize=all)
+    target_link_options(kestrune_opener_watcher PRIVATE -fno-sanitize=all)
+endif()
+
 # Beside a binary that is alone in its folder (a plug-in in its bundle, the
 # application): copied after each link, which the watcher's changes bring about.
 function(kestrune_put_opener_watcher_beside target)
