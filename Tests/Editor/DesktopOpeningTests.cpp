@@ -522,8 +522,10 @@ namespace
         return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
     }
 
-    /** Every process that descends from this one or is in this session, with its name. */
-    std::map<int, juce::String> descendantsAndSession (int session)
+    /** Every process that descends from this one or is in this session, with its
+        name, but those listed in earlier: a helper the toolkit started and left
+        running on a slow machine is none of the opening's. */
+    std::map<int, juce::String> descendantsAndSession (int session, const std::map<int, juce::String>& earlier = {})
     {
         std::map<int, int> parents;
         std::map<int, juce::String> found;
@@ -557,6 +559,9 @@ namespace
             if (descends (entry.first))
                 found[entry.first] = {};
 
+        for (const auto& entry : earlier)
+            found.erase (entry.first);
+
         for (auto& [pid, name] : found)
             name = juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().trim() + " " + juce::String (pid);
 
@@ -589,6 +594,8 @@ TEST (DesktopOpening, NoOtherProcessHoldsACopyOfTheHostsMemory)
     ASSERT_TRUE (memory.isValid());
     memory.rewrite();
 
+    const auto earlier = descendantsAndSession (-1);
+
     // The opener says it runs through a named pipe, then runs until released.
     OpenerGate gate;
     const auto running = gate.folder.getChildFile ("opener-runs");
@@ -608,7 +615,7 @@ TEST (DesktopOpening, NoOtherProcessHoldsACopyOfTheHostsMemory)
     const auto session = statFields (openerId)[3].getIntValue();
 
     memory.rewrite();
-    const auto others = descendantsAndSession (session);
+    const auto others = descendantsAndSession (session, earlier);
     EXPECT_GE (others.size(), 2u) << "the opener and what follows it";
 
     for (const auto& [pid, name] : others)
@@ -618,10 +625,15 @@ TEST (DesktopOpening, NoOtherProcessHoldsACopyOfTheHostsMemory)
     gate.release.create();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangBoundMs;
 
-    while (! descendantsAndSession (session).empty() && juce::Time::getMillisecondCounter() < end)
+    while (! descendantsAndSession (session, earlier).empty() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (10);
 
-    EXPECT_TRUE (descendantsAndSession (session).empty());
+    juce::StringArray left;
+
+    for (const auto& entry : descendantsAndSession (session, earlier))
+        left.add (entry.second);
+
+    EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
 }
 
 // A library copied without the rest of its bundle finds no watcher beside it:
