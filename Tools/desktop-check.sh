@@ -8,6 +8,9 @@
 #    arrow keys move the knob last clicked or tabbed to, and nothing after a click
 #    on a place that takes no keys; a clicked value box takes what is typed. jalv
 #    reports each parameter the plug-in changes, the standalone saves them all;
+#  - a click on the manual button in either hands the manual to the desktop's
+#    opener (a stand-in xdg-open), through the watcher that lies beside the
+#    application and in the LV2 bundle;
 #  - jalv.gtk3 resizes its window to the editor at every size the user picks in
 #    the settings file the running editor watches, up through the sizes and back
 #    down.
@@ -49,6 +52,28 @@ start_display "$work"
 export HOME="$work/home" KESTRUNE_COMMON_DATA_DIR="$work/common"
 mkdir -p "$HOME" "$KESTRUNE_COMMON_DATA_DIR"
 (cd Plugins/Vorle/Presets && find . -name '*.vpre' -exec install -D -m 644 {} "$KESTRUNE_COMMON_DATA_DIR/Kestrune/Vorle/Presets/{}" \;)
+
+# The manual where the editor looks for it, and an xdg-open first on PATH that
+# writes down what it was given.
+manual="$KESTRUNE_COMMON_DATA_DIR/Kestrune/Vorle/Vorle Manual 1.5.1.pdf"
+printf '%%PDF-1.4\n' > "$manual"
+mkdir -p "$work/bin"
+cat > "$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$1" > "$work/opened.tmp" && mv "$work/opened.tmp" "$work/opened"
+EOF
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+# Clicks the manual button (click, as the caller defines it) and checks that the
+# opener was handed the manual.
+check_manual_button () {
+    rm -f "$work/opened"
+    click 451 19
+    wait_for "[ -s '$work/opened' ]"
+    [ "$(cat "$work/opened")" = "$manual" ] || fail "$1: the opener was handed $(cat "$work/opened"), not the manual"
+    echo "$1: the manual button handed the manual to the opener"
+}
 
 start_wm () {
     openbox --sm-disable > "$work/openbox.log" 2>&1 &
@@ -162,6 +187,7 @@ check_standalone_keys () {
     click () { xdotool mousemove --window "$window" "$1" $(($2 + strip)) click 1; }
     step () { :; }
     play_clicks_and_keys
+    check_manual_button standalone
     /usr/bin/python3 Tests/Standalone/window_manager.py close "$app_pid" Vorle 30 || fail "the application kept its window"
     wait "$app_pid" || fail "the application did not quit cleanly"
     app_pid=""
@@ -262,6 +288,7 @@ step () {
     since=$(wc -l < "$work/jalv.log")
 }
 play_clicks_and_keys
+check_manual_button jalv.gtk3
 menu_h=$((base_h - 357))
 
 for scale in 0.5 0.75 1.25 1.5 2 1.5 1.25 1 0.75 0.5; do

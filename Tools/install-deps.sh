@@ -10,7 +10,7 @@ packages=(
     fonts-dejavu-core libjack-jackd2-dev libfuse3-dev
     lilv-utils jalv jackd2 sox iproute2
     xvfb xauth libgl1-mesa-dri python3-xlib python3-mido groff
-    openbox x11-utils xdg-utils xdotool
+    openbox x11-utils xdg-utils xdotool libxtst-dev
 )
 
 missing=()

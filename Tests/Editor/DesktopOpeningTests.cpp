@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "NetworkConditions.h"
 
 #include "kestrune_module/editor/DesktopOpener.h"
 #include "kestrune_module/editor/DesktopOpening.h"
@@ -15,7 +16,9 @@
 #include <optional>
 #include <pthread.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -480,4 +483,190 @@ TEST (DesktopOpening, LeavesNoProcessForAHostThatAdoptsOrphans)
     gate.release.create();
     EXPECT_TRUE (host.waitUntilNoNewChild (hangBoundMs)) << "left: " << host.newChildren().joinIntoString ("; ");
     EXPECT_FALSE (gate.gaveUp.exists());
+}
+
+namespace
+{
+    /** Memory of this process, every page of it written: a copy of the process
+        comes to hold it alone once this process writes it again. */
+    struct WrittenMemory
+    {
+        explicit WrittenMemory (size_t sizeToUse)
+            : size (sizeToUse),
+              bytes (static_cast<char*> (::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)))
+        {
+        }
+
+        ~WrittenMemory()
+        {
+            if (bytes != MAP_FAILED)
+                ::munmap (bytes, size);
+        }
+
+        bool isValid() const { return bytes != MAP_FAILED; }
+
+        void rewrite()
+        {
+            for (size_t i = 0; i < size; i += 4096)
+                static_cast<volatile char*> (bytes)[i] += 1;
+        }
+
+        const size_t size;
+        char* const bytes;
+    };
+
+    /** The fields of /proc/<pid>/stat after the name: state, parent, group, session, ... */
+    juce::StringArray statFields (int pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+    }
+
+    /** Every process that descends from this one or is in this session, with its
+        name, but those listed in earlier: a helper the toolkit started and left
+        running on a slow machine is none of the opening's. */
+    std::map<int, juce::String> descendantsAndSession (int session, const std::map<int, juce::String>& earlier = {})
+    {
+        std::map<int, int> parents;
+        std::map<int, juce::String> found;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto pid = entry.getFile().getFileName().getIntValue();
+            const auto fields = statFields (pid);
+
+            if (pid <= 0 || fields.size() < 4)
+                continue;
+
+            parents[pid] = fields[1].getIntValue();
+
+            if (fields[3].getIntValue() == session)
+                found[pid] = {};
+        }
+
+        const auto self = (int) ::getpid();
+
+        const auto descends = [&parents, self] (int pid)
+        {
+            for (auto ancestor = parents[pid]; ancestor > 1; ancestor = parents.count (ancestor) != 0 ? parents[ancestor] : 0)
+                if (ancestor == self)
+                    return true;
+
+            return false;
+        };
+
+        for (const auto& entry : parents)
+            if (descends (entry.first))
+                found[entry.first] = {};
+
+        for (const auto& entry : earlier)
+            found.erase (entry.first);
+
+        for (auto& [pid, name] : found)
+            name = juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().trim() + " " + juce::String (pid);
+
+        return found;
+    }
+
+    /** What a process holds that no other process shares, in MiB (-1 when it is gone). */
+    double privateMiB (int pid)
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/" + juce::String (pid) + "/smaps_rollup").loadFileAsString());
+        auto kiB = -1.0;
+
+        for (const auto& line : lines)
+            if (line.startsWith ("Private_Clean:") || line.startsWith ("Private_Dirty:"))
+                kiB = std::max (kiB, 0.0) + line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+
+        return kiB / 1024.0;
+    }
+}
+
+// A host rewrites its memory all the time (audio buffers, caches): a copy of the
+// host made to follow the opener would come to hold all of it, for as long as a
+// viewer runs.
+TEST (DesktopOpening, NoOtherProcessHoldsACopyOfTheHostsMemory)
+{
+    constexpr size_t hostMiB = 256;
+    constexpr double mostAnotherMayHoldMiB = 16;
+    WrittenMemory memory (hostMiB << 20);
+    ASSERT_TRUE (memory.isValid());
+    memory.rewrite();
+
+    const auto earlier = descendantsAndSession (-1);
+
+    // The opener says it runs through a named pipe, then runs until released.
+    OpenerGate gate;
+    const auto running = gate.folder.getChildFile ("opener-runs");
+    ASSERT_EQ (::mkfifo (running.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto reader = ::open (running.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (reader, 0);
+    OpenerOnPath opener ("echo $$ > " + running.getFullPathName().quoted ('\'') + "\n" + gate.viewerThatRunsUntilReleased());
+
+    ASSERT_TRUE (DesktopOpener::open ("/tmp/nothing.pdf"));
+
+    pollfd readable { reader, POLLIN, 0 };
+    char text[32] {};
+    ASSERT_EQ (::poll (&readable, 1, hangBoundMs), 1);
+    ASSERT_GT (::read (reader, text, sizeof (text) - 1), 0);
+    ::close (reader);
+    const auto openerId = juce::String (text).trim().getIntValue();
+    const auto session = statFields (openerId)[3].getIntValue();
+
+    memory.rewrite();
+    const auto others = descendantsAndSession (session, earlier);
+    EXPECT_GE (others.size(), 2u) << "the opener and what follows it";
+
+    for (const auto& [pid, name] : others)
+        EXPECT_LT (privateMiB (pid), mostAnotherMayHoldMiB) << name;
+
+    // Released, they all end: nothing of them outlives the test.
+    gate.release.create();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangBoundMs;
+
+    while (! descendantsAndSession (session, earlier).empty() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (10);
+
+    juce::StringArray left;
+
+    for (const auto& entry : descendantsAndSession (session, earlier))
+        left.add (entry.second);
+
+    EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
+}
+
+// A library copied without the rest of its bundle finds no watcher beside it:
+// nothing starts, and the caller hears that no program took the file, so the
+// editor shows where the file lies.
+TEST (DesktopOpening, WithoutItsWatcherNothingStartsAndNoProgramTookTheFile)
+{
+    const auto self = juce::File ("/proc/self/exe").getLinkedTarget();
+
+    if (self.getSiblingFile (KESTRUNE_OPENER_WATCHER).existsAsFile())
+    {
+        // The build puts the watcher beside this program: the test runs again from
+        // a link to the program in a folder without one.
+        const auto alone = getTestHome().getChildFile ("without-watcher").getChildFile (self.getFileName());
+        ASSERT_TRUE (alone.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (::link (self.getFullPathName().toRawUTF8(), alone.getFullPathName().toRawUTF8()) == 0
+                     || (self.copyFileTo (alone) && alone.setExecutePermission (true)));
+
+        const auto [status, output] = runToEnd ({ alone.getFullPathName(),
+                                                  "--gtest_filter=DesktopOpening.WithoutItsWatcherNothingStartsAndNoProgramTookTheFile" });
+        EXPECT_EQ (status, 0) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        return;
+    }
+
+    const auto ran = getTestHome().getChildFile ("opener-ran");
+    OpenerOnPath opener (": > " + ran.getFullPathName().quoted ('\'') + "\nexit 0");
+
+    EXPECT_FALSE (DesktopOpener::open ("/tmp/nothing.pdf"));
+
+    std::optional<bool> answer;
+    DesktopOpening opening ("/tmp/nothing.pdf", hangBoundMs, [&answer] (bool opened) { answer = opened; });
+    ASSERT_TRUE (runMessageLoopUntil ([&answer] { return answer.has_value(); }, hangBoundMs));
+    EXPECT_FALSE (*answer);
+    EXPECT_FALSE (ran.exists());
 }

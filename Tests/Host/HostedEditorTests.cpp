@@ -6,6 +6,7 @@
 #include "HostedPlugin.h"
 #include "TestDisplay.h"
 #include "TestEnvironment.h"
+#include "kestrune_module/editor/TopBar.h"
 #include "kestrune_module/presets/PresetManager.h"
 #include "kestrune_module/services/SettingsFile.h"
 
@@ -352,3 +353,48 @@ TEST_P (HostWindowSizesOnScreen, FollowEverySizeTheUserPicks)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostWindowSizesOnScreen, ::testing::Values (Format::vst3, Format::lv2));
+
+// The plug-in's library finds the watcher of the desktop's opener in its own
+// bundle: a click on the manual button hands the manual to the opener. JUCE's LV2
+// host does not always show a new editor (see above): jalv clicks the LV2's
+// button on a real desktop instead (Tools/desktop-check.sh).
+struct ManualButtonOnScreen : HostedEditorOnScreen
+{
+    ManualButtonOnScreen()
+    {
+        // An "xdg-open" first on PATH that writes its argument into a file in one step.
+        stubFolder.createDirectory();
+        const auto script = stubFolder.getChildFile ("xdg-open");
+        const auto rec = record.getFullPathName().quoted ('\'');
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" > " + rec + ".tmp && mv " + rec + ".tmp " + rec + "\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        ::setenv ("PATH", (stubFolder.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    }
+
+    ~ManualButtonOnScreen() override { ::setenv ("PATH", savedPath.toRawUTF8(), 1); }
+
+    const juce::String savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    const juce::File stubFolder = kestrune::test::getTestHome().getChildFile ("stub-opener");
+    const juce::File record = stubFolder.getChildFile ("opened.txt");
+};
+
+TEST_F (ManualButtonOnScreen, HandsTheManualToTheDesktopsOpener)
+{
+    const auto manual = kestrune::TopBar::getManualFile();
+    ASSERT_TRUE (manual.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4\n"));
+
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    HostWindow window (*plugin, { 50, 50 });
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_TRUE (waitForBackground (window, 20000));
+
+    // The manual button, the fourth of the icons right of the preset box.
+    const auto button = window.editor->getScreenBounds().getTopLeft() + juce::Point<int> (451, 19);
+    ASSERT_TRUE (kestrune::test::clickTestPointer (button.x, button.y));
+
+    EXPECT_TRUE (kestrune::test::runMessageLoopUntil ([this] { return record.existsAsFile(); }, 60000));
+    EXPECT_EQ (record.loadFileAsString().trimEnd(), manual.getFullPathName());
+}

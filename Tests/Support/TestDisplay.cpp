@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace kestrune::test
 {
@@ -38,6 +39,22 @@ bool warpTestPointer (int x, int y)
         return false;
 
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x, y);
+    XSync (display, False);
+    return true;
+}
+
+bool clickTestPointer (int x, int y)
+{
+    ShortConnection connection;
+    auto* display = connection.display;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display == nullptr || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XSync (display, False);
     return true;
 }

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <pthread.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -36,175 +38,92 @@ juce::String DesktopOpener::findOpener()
     return {};
 }
 
-bool DesktopOpener::open (const juce::String& fileOrAddress)
-{
-    return start (fileOrAddress, -1, 0);
-}
-
 namespace
 {
-    /** Everything the children need, prepared before the fork: after it they only
-        read this. */
-    struct ChildPlan
+    // Where the watcher finds the report; only the standard streams come before it.
+    constexpr int watchersReportFd = 3;
+
+    /** The folder of the file this code was loaded from: the plug-in's library in
+        its bundle, or the program. The kernel's record of the mapping names it, so
+        neither a name the host gave the library nor the program's argv[0] does. */
+    std::string folderOfOurBinary()
     {
-        char* const* argv;
-        char* const* environment;
-        int reportFd;
-        int boundMs;
-        long openMax;
-    };
+        const auto ourCode = reinterpret_cast<std::uintptr_t> (&folderOfOurBinary);
+        std::ifstream maps ("/proc/self/maps");
 
-    // The kernel's own layout of a signal action, for the raw call.
-    struct KernelSignalAction
-    {
-        void (*handler) (int);
-        unsigned long flags;
-        void (*restorer)();
-        unsigned long mask;
-    };
-
-    // The C library's fork runs every fork handler the host's libraries registered,
-    // in the host's thread and in the child, and its copy of the process holds
-    // whatever locks the host's other threads held at that moment: a handler, a
-    // library wrapper or a sanitizer's interceptor may wait on one of them for
-    // ever. So the forks are raw clone calls, the children make nothing but system
-    // calls, and the code they run is built without the thread sanitizer's hooks.
-    #define KESTRUNE_CHILD_CODE __attribute__ ((no_sanitize ("thread"), always_inline)) inline
-
-    KESTRUNE_CHILD_CODE long rawFork()
-    {
-        return ::syscall (SYS_clone, (long) SIGCHLD, 0L, 0L, 0L, 0L);
-    }
-
-    [[noreturn]] KESTRUNE_CHILD_CODE void leave (int status)
-    {
-        for (;;)
-            ::syscall (SYS_exit_group, (long) status);
-    }
-
-    KESTRUNE_CHILD_CODE void closeDescriptors (long first, long last, long openMax)
-    {
-        if (first > last || ::syscall (SYS_close_range, first, last, 0L) == 0)
-            return;
-
-        // Kernels before 5.9 have no close_range: each one the process may hold, then.
-        for (auto fd = first; fd <= last && fd < openMax; ++fd)
-            ::syscall (SYS_close, fd);
-    }
-
-    // The host's devices, sockets and files stay with the host, not with a viewer.
-    KESTRUNE_CHILD_CODE void keepOnlyStandardStreamsAnd (long keptFd, long openMax)
-    {
-        constexpr long lastDescriptor = 0x7fffffffL;
-
-        if (keptFd < 3)
+        // "start-end perms offset device inode   path", the path alone holding blanks.
+        for (std::string line; std::getline (maps, line);)
         {
-            closeDescriptors (3, lastDescriptor, openMax);
-            return;
+            unsigned long start = 0, end = 0;
+            int pathStart = 0;
+
+            if (std::sscanf (line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &pathStart) != 2
+                || ourCode < start || ourCode >= end || pathStart <= 0 || line[(size_t) pathStart] != '/')
+                continue;
+
+            const auto path = line.substr ((size_t) pathStart);
+            return path.substr (0, path.rfind ('/'));
         }
 
-        closeDescriptors (3, keptFd - 1, openMax);
-        closeDescriptors (keptFd + 1, lastDescriptor, openMax);
+        return {};
     }
 
-    KESTRUNE_CHILD_CODE void setSignalAction (long signal, void (*handler) (int))
+    std::string findWatcher()
     {
-        const KernelSignalAction action { handler, 0, nullptr, 0 };
-        ::syscall (SYS_rt_sigaction, signal, &action, nullptr, (long) sizeof (unsigned long));
+        static const auto folder = folderOfOurBinary();
+        const auto watcher = folder + "/" + KESTRUNE_OPENER_WATCHER;
+
+        return ! folder.empty() && ::access (watcher.c_str(), X_OK) == 0 ? watcher : std::string();
     }
 
-    // A copy of the host keeps the host's handlers, which would run the host's code
-    // without its other threads, and what the host ignores or blocks, which would
-    // reach the opener across the exec. An ignored SIGCHLD, above all, has the
-    // kernel reap the opener at once, so the watcher could never learn its status.
-    KESTRUNE_CHILD_CODE void takeDefaultSignalHandling()
+    /** Starts the watcher in a session of its own, with the default handling of
+        every signal and nothing blocked, and none of the host's files but the
+        standard streams and the report, which it finds as descriptor 3. posix_spawn
+        copies nothing of the host and runs none of its fork handlers. */
+    pid_t startWatcher (const std::string& watcher, char* const argv[], int reportFd)
     {
-        // SIGKILL and SIGSTOP refuse, and keep their default anyway.
-        for (long signal = 1; signal < _NSIG; ++signal)
-            setSignalAction (signal, SIG_DFL);
+        posix_spawn_file_actions_t files;
+        posix_spawnattr_t attributes;
 
-        const unsigned long nothing = 0;
-        ::syscall (SYS_rt_sigprocmask, (long) SIG_SETMASK, &nothing, nullptr, (long) sizeof (unsigned long));
-    }
+        if (::posix_spawn_file_actions_init (&files) != 0)
+            return -1;
 
-    // Reaps every child, the opener and whatever it left running, until none is left.
-    KESTRUNE_CHILD_CODE void reapAll()
-    {
-        while (::syscall (SYS_wait4, -1L, nullptr, (long) __WALL, nullptr) >= 0 || errno == EINTR)
+        if (::posix_spawnattr_init (&attributes) != 0)
         {
-        }
-    }
-
-    KESTRUNE_CHILD_CODE char waitForOpener (long opener, long boundMs)
-    {
-        constexpr long stepMs = 20;
-        const timespec step { 0, stepMs * 1000000L };
-
-        for (long waitedMs = 0;; waitedMs += stepMs)
-        {
-            int status = 0;
-            const auto reaped = ::syscall (SYS_wait4, opener, &status, (long) WNOHANG, nullptr);
-
-            if (reaped == opener)
-                return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? '1' : '0';
-
-            if (reaped < 0 && errno != EINTR)
-                return '0';
-
-            if (waitedMs >= boundMs)
-                return '1';
-
-            ::syscall (SYS_nanosleep, &step, nullptr);
-        }
-    }
-
-    /** In the caller: the watcher's id, or -1. The children never return. */
-    __attribute__ ((no_sanitize ("thread"), noinline))
-    long startChildren (const ChildPlan& plan)
-    {
-        const auto watcher = rawFork();
-
-        if (watcher != 0)
-            return watcher;
-
-        takeDefaultSignalHandling();
-        ::syscall (SYS_setsid);
-        keepOnlyStandardStreamsAnd (plan.reportFd, plan.openMax);
-
-        // The watcher outlives everything the opener starts and reaps it, so no
-        // orphan reaches the host, which may adopt orphans and never reap them.
-        ::syscall (SYS_prctl, (long) PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L);
-
-        const auto opener = rawFork();
-
-        if (opener == 0)
-        {
-            ::syscall (SYS_execve, plan.argv[0], plan.argv, plan.environment);
-            leave (127);
+            ::posix_spawn_file_actions_destroy (&files);
+            return -1;
         }
 
-        // A report nobody reads any more must not end the watcher before the rest.
-        setSignalAction (SIGPIPE, SIG_IGN);
+        sigset_t all, none;
+        ::sigfillset (&all);
+        ::sigemptyset (&none);
+        pid_t pid = -1;
 
-        const auto result = opener < 0 ? '0' : waitForOpener (opener, plan.boundMs);
+        // adddup2 of a descriptor onto itself clears its close-on-exec flag.
+        const auto started = (reportFd < 0 || ::posix_spawn_file_actions_adddup2 (&files, reportFd, watchersReportFd) == 0)
+                          && ::posix_spawn_file_actions_addclosefrom_np (&files, reportFd < 0 ? watchersReportFd : watchersReportFd + 1) == 0
+                          && ::posix_spawnattr_setsigdefault (&attributes, &all) == 0
+                          && ::posix_spawnattr_setsigmask (&attributes, &none) == 0
+                          && ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) == 0
+                          && ::posix_spawn (&pid, watcher.c_str(), &files, &attributes, argv, environ) == 0;
 
-        if (plan.reportFd >= 0)
-        {
-            ::syscall (SYS_write, (long) plan.reportFd, &result, 1L);
-            ::syscall (SYS_close, (long) plan.reportFd);
-        }
-
-        reapAll();
-        leave (0);
+        ::posix_spawnattr_destroy (&attributes);
+        ::posix_spawn_file_actions_destroy (&files);
+        return started ? pid : -1;
     }
-
-    #undef KESTRUNE_CHILD_CODE
 
     /** A thread of its own reaps the watcher whenever it ends, so the host is left
-        no child of ours and the caller never waits for one. The watcher may outlive
+        no child of ours and the caller never waits for one. It starts before the
+        watcher does, so no watcher is ever left without it, and with every signal
+        blocked, so none of the host's handlers runs in it. The watcher may outlive
         every editor: the plug-in's library stays loaded (-z nodelete) for it. */
     bool startReaper (std::future<pid_t> watcher)
     {
+        sigset_t everything {}, previousMask {};
+        ::sigfillset (&everything);
+        ::pthread_sigmask (SIG_SETMASK, &everything, &previousMask);
+        auto started = true;
+
         try
         {
             std::thread ([watcher = std::move (watcher)]() mutable
@@ -216,40 +135,42 @@ namespace
                 {
                 }
             }).detach();
-
-            return true;
         }
         catch (const std::system_error&)
         {
-            return false;
+            started = false;
         }
+
+        ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+        return started;
     }
+}
+
+bool DesktopOpener::open (const juce::String& fileOrAddress)
+{
+    return start (fileOrAddress, -1, 0);
 }
 
 bool DesktopOpener::start (const juce::String& fileOrAddress, int reportFd, int boundMs)
 {
     const auto opener = findOpener();
+    const auto watcher = findWatcher();
 
-    if (opener.isEmpty() || fileOrAddress.isEmpty())
+    if (opener.isEmpty() || watcher.empty() || fileOrAddress.isEmpty())
         return false;
 
-    const std::string openerPath = opener.toStdString();
-    const std::string argument = fileOrAddress.toStdString();
-    char* const argv[] = { const_cast<char*> (openerPath.c_str()), const_cast<char*> (argument.c_str()), nullptr };
-    const ChildPlan plan { argv, environ, reportFd, boundMs, ::sysconf (_SC_OPEN_MAX) };
+    std::string arguments[] { watcher, std::to_string (boundMs), std::to_string (reportFd < 0 ? -1 : watchersReportFd),
+                              opener.toStdString(), fileOrAddress.toStdString() };
+    char* const argv[] { arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                         arguments[3].data(), arguments[4].data(), nullptr };
 
-    // From here to the end of the clone nothing of the host's can run in a child
-    // before it takes the default handling, nor in the reaper at all.
-    sigset_t everything {}, previousMask {};
-    ::sigfillset (&everything);
-    ::pthread_sigmask (SIG_SETMASK, &everything, &previousMask);
+    std::promise<pid_t> watcherId;
 
-    std::promise<pid_t> watcher;
-    const auto reaping = startReaper (watcher.get_future());
-    const auto child = reaping ? (pid_t) startChildren (plan) : (pid_t) -1;
-    watcher.set_value (child);
+    if (! startReaper (watcherId.get_future()))
+        return false;
 
-    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    const auto child = startWatcher (watcher, argv, reportFd);
+    watcherId.set_value (child);
     return child > 0;
 }
 
