@@ -13,7 +13,8 @@ namespace kestrune::test
     denied", exit code 126). The executable alone is enough: the test programs take
     nothing from the build tree at run time (no RUNPATH, only the system's
     libraries), and the sanitizers' suppression files already lie below /tmp
-    (Tools/sanitizer-options.sh). */
+    (Tools/sanitizer-options.sh). Files of the source tree (KESTRUNE_TEST_DATA_DIR)
+    are out of that user's reach as well: a child that reads them needs copies. */
 class ProgramForAnotherUser
 {
 public:
