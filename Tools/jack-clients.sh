@@ -2,9 +2,10 @@
 # server (Tools/jalv-smoke.sh, Tools/standalone-jack-run.sh, Tools/desktop-check.sh).
 #
 # The script starts again with a /dev/shm of its own (Tools/private-shm.sh), so no
-# JACK client elsewhere on the machine can leave it a stuck lock. The JACK clients
-# it starts run through jack_bounded, so one that hangs anyway ends the run with a
-# reason instead of holding it for ever.
+# JACK client elsewhere on the machine can leave it a stuck lock; where none can be
+# made, it runs once, on the machine's /dev/shm. The JACK clients it starts run
+# through jack_bounded, so one that hangs anyway ends the run with a reason instead
+# of holding it for ever.
 
 if [ -z "${KESTRUNE_PRIVATE_SHM:-}" ]; then
     exec bash "$(dirname "${BASH_SOURCE[0]}")/private-shm.sh" bash "$(realpath "$0")" "$@"

@@ -9,8 +9,13 @@
 # for ever. Inside, only the command's own processes can leave it such a lock.
 #
 # Root gets the namespace directly, another user inside a user namespace of its
-# own. Where neither is allowed (a container without the capability), the command
-# runs on the machine's /dev/shm after a warning.
+# own. Where neither is allowed (a container without the capability, a chroot), the
+# command runs on the machine's /dev/shm after a warning.
+#
+# The command finds KESTRUNE_PRIVATE_SHM set: 1 with a /dev/shm of its own, 0 on the
+# machine's. A script that starts itself again through this one (Tools/jack-clients.sh)
+# does so only while it is unset, or it would start itself for ever where no
+# namespace can be made.
 #
 # Usage: Tools/private-shm.sh COMMAND [ARGUMENT...]
 set -euo pipefail
@@ -23,6 +28,7 @@ fi
 
 if ! "${namespace[@]}" true 2> /dev/null; then
     echo "private-shm: no mount namespace allowed here; running on the machine's /dev/shm" >&2
+    export KESTRUNE_PRIVATE_SHM=0
     exec "$@"
 fi
 

@@ -1,5 +1,7 @@
 #include "OverlayTestSupport.h"
 
+#include "ProgramForAnotherUser.h"
+
 #include <unistd.h>
 
 namespace kestrune::test
@@ -20,13 +22,14 @@ bool runsAsRoot()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const auto filter = juce::String (info->test_suite_name()) + "." + info->name();
-    const auto id = juce::String (throwAwayId);
-    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const ProgramForAnotherUser program (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+
+    if (! program.getFile().existsAsFile())
+        return ::testing::AssertionFailure() << program.getProblem();
 
     // No display for the child: it draws nothing, and the display's cookie is root's.
-    const juce::StringArray command { "setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
-                                      "env", "-u", "DISPLAY", "-u", "XAUTHORITY",
-                                      executable.getFullPathName(), "--gtest_filter=" + filter };
+    const auto command = program.commandAs (throwAwayId, { "-u", "DISPLAY", "-u", "XAUTHORITY" },
+                                            { "--gtest_filter=" + filter });
 
     juce::ChildProcess child;
 

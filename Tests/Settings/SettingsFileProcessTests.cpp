@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "LogCapture.h"
+#include "ProgramForAnotherUser.h"
 #include "TestEnvironment.h"
 #include "VorleAudioProcessor.h"
 #include "kestrune_module/services/PropertiesFileCheck.h"
@@ -416,11 +417,12 @@ TEST (SettingsOfAnotherUser, AFileTheUserCannotReadIsNeitherSetAsideNorWrittenOv
 
     ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
 
+    const ProgramForAnotherUser program (fileAt (SETTINGS_FILE_PROCESS));
+    ASSERT_TRUE (program.getFile().existsAsFile()) << program.getProblem();
+
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { "setpriv", "--reuid=" + juce::String (user), "--regid=" + juce::String (user),
-                                                    "--clear-groups", "--", "env", "HOME=" + home.getFullPathName(),
-                                                    fileAt (SETTINGS_FILE_PROCESS).getFullPathName(), "descriptors",
-                                                    file.getFullPathName(), "16", "open" },
+    ASSERT_TRUE (process.start (program.commandAs (user, { "HOME=" + home.getFullPathName() },
+                                                   { "descriptors", file.getFullPathName(), "16", "open" }),
                                 juce::ChildProcess::wantStdOut));
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (120000));
