@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ProgramForAnotherUser.h"
 #include "SavedFileSetUps.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
@@ -67,25 +68,6 @@ namespace
     {
         EXPECT_EQ (::chown (file.getFullPathName().toRawUTF8(), user, group), 0) << file.getFullPathName();
         EXPECT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0) << file.getFullPathName();
-    }
-
-    // The test's home and build tree may be closed to other users.
-    juce::File copiedForOthers (const char* builtProgram, const juce::File& folder)
-    {
-        const auto program = folder.getChildFile (kestrune::test::fileAt (builtProgram).getFileName());
-        EXPECT_TRUE (folder.createDirectory());
-        EXPECT_TRUE (kestrune::test::fileAt (builtProgram).copyFileTo (program));
-        EXPECT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
-        EXPECT_EQ (::chmod (program.getFullPathName().toRawUTF8(), 0755), 0);
-        return program;
-    }
-
-    juce::StringArray asUser (uid_t user, gid_t group, const juce::StringArray& command)
-    {
-        juce::StringArray asThatUser { "setpriv", "--reuid=" + juce::String (user), "--regid=" + juce::String (group),
-                                       "--clear-groups", "--" };
-        asThatUser.addArray (command);
-        return asThatUser;
     }
 
     juce::String outputOfFinished (juce::ChildProcess& process)
@@ -425,7 +407,8 @@ TEST (CheckedFileWriter, ALinkOfAnotherUserInAFolderOpenToEveryoneIsFollowedOnly
     const auto top = juce::File::createTempFile ("links-of-users");
     ASSERT_TRUE (top.createDirectory());
     giveTo (top, 0, 0, 0755);
-    const auto program = copiedForOthers (SAVED_FILE_PROCESS, top.getChildFile ("bin"));
+    const kestrune::test::ProgramForAnotherUser program (kestrune::test::fileAt (SAVED_FILE_PROCESS));
+    ASSERT_NE (program.getFile(), juce::File()) << program.getProblem();
 
     for (const auto& c : cases)
     {
@@ -449,8 +432,7 @@ TEST (CheckedFileWriter, ALinkOfAnotherUserInAFolderOpenToEveryoneIsFollowedOnly
         const auto savedTo = c.linkToTheFolder ? link.getChildFile ("notes.txt") : link;
 
         juce::ChildProcess process;
-        ASSERT_TRUE (process.start (asUser (c.savedBy, c.savedBy, { program.getFullPathName(), savedTo.getFullPathName(),
-                                                                    "the state" })));
+        ASSERT_TRUE (process.start (program.commandAs ((int) c.savedBy, {}, { savedTo.getFullPathName(), "the state" })));
         const auto output = outputOfFinished (process);
 
         if (c.followed)
@@ -489,7 +471,8 @@ TEST (CheckedFileWriter, AnotherUserSwappingEveryTemporaryFileForALinkNeverChang
     const auto top = juce::File::createTempFile ("swapped-temporaries");
     ASSERT_TRUE (top.createDirectory());
     giveTo (top, 0, 0, 0755);
-    const auto swapper = copiedForOthers (TEMPORARY_SWAPPER, top.getChildFile ("bin"));
+    const kestrune::test::ProgramForAnotherUser swapper (kestrune::test::fileAt (TEMPORARY_SWAPPER));
+    ASSERT_NE (swapper.getFile(), juce::File()) << swapper.getProblem();
 
     const auto own = top.getChildFile ("own");
     const auto profile = own.getChildFile ("profile");
@@ -506,8 +489,8 @@ TEST (CheckedFileWriter, AnotherUserSwappingEveryTemporaryFileForALinkNeverChang
     giveTo (preset, 0, group, 0664);
 
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (asUser (member, group, { swapper.getFullPathName(), shared.getFullPathName(),
-                                                         profile.getFullPathName() })));
+    ASSERT_TRUE (process.start (swapper.commandAs ((int) member, (int) group, {},
+                                                   { shared.getFullPathName(), profile.getFullPathName() })));
     juce::String started;
 
     for (char c = 0; ! started.endsWith ("\n") && process.readProcessOutput (&c, 1) == 1;)

@@ -695,9 +695,7 @@ protected:
         for (auto f = file; f != top; f = f.getParentDirectory())
             ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), anotherUser, anotherUser), 0);
 
-        // Where the user can reach it, whatever folder the build lies in.
-        ASSERT_TRUE (fileAt (SETTINGS_FILE_PROCESS).copyFileTo (program));
-        ASSERT_EQ (::chmod (program.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_NE (program.getFile(), juce::File()) << program.getProblem();
     }
 
     void TearDown() override { top.deleteRecursively(); }
@@ -705,12 +703,10 @@ protected:
     /** The process's exit code and output. */
     std::pair<int, juce::String> runAsUser (const juce::StringArray& arguments)
     {
-        juce::StringArray command { "setpriv", "--reuid=" + juce::String (anotherUser), "--regid=" + juce::String (anotherUser),
-                                    "--clear-groups", "--", "env", "HOME=" + home.getFullPathName(), program.getFullPathName() };
-        command.addArray (arguments);
         juce::ChildProcess process;
 
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
+        if (! process.start (program.commandAs (anotherUser, { "HOME=" + home.getFullPathName() }, arguments),
+                             juce::ChildProcess::wantStdOut))
             return { -1, "could not start it" };
 
         const auto output = process.readAllProcessOutput();
@@ -718,7 +714,8 @@ protected:
     }
 
     const juce::File top = juce::File::createTempFile ("settings-of-a-user");
-    const juce::File program = top.getChildFile ("settings_file_process");
+    // Where the user can reach it, whatever folder the build lies in.
+    const ProgramForAnotherUser program { fileAt (SETTINGS_FILE_PROCESS) };
     const juce::File home = top.getChildFile ("home");
     const juce::File file = home.getChildFile (".config/Kestrune/Vorle/settings.settings");
     const juce::File lockFile = file.getSiblingFile (".settings.settings.lock");

@@ -43,7 +43,13 @@ ProgramForAnotherUser::~ProgramForAnotherUser()
 juce::StringArray ProgramForAnotherUser::commandAs (int id, const juce::StringArray& environment,
                                                     const juce::StringArray& arguments) const
 {
-    juce::StringArray command { "setpriv", "--reuid=" + juce::String (id), "--regid=" + juce::String (id),
+    return commandAs (id, id, environment, arguments);
+}
+
+juce::StringArray ProgramForAnotherUser::commandAs (int user, int group, const juce::StringArray& environment,
+                                                    const juce::StringArray& arguments) const
+{
+    juce::StringArray command { "setpriv", "--reuid=" + juce::String (user), "--regid=" + juce::String (group),
                                 "--clear-groups", "--", "env", "--chdir=" + folder.getFullPathName() };
     command.addArray (environment);
     command.add (file.getFullPathName());

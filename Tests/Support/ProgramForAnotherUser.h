@@ -36,6 +36,10 @@ public:
         database. */
     juce::StringArray commandAs (int id, const juce::StringArray& environment, const juce::StringArray& arguments) const;
 
+    /** The same with a group id of its own, for a user who shares a group's folder. */
+    juce::StringArray commandAs (int user, int group, const juce::StringArray& environment,
+                                 const juce::StringArray& arguments) const;
+
 private:
     juce::File folder, file;
     juce::String problem;
