@@ -2,11 +2,9 @@
 // A folder on a file system without file locks, for the tests of what is saved
 // where no lock can be had.
 
-#include "TestEnvironment.h"
+#include "PrivateMount.h"
 
 #include <juce_core/juce_core.h>
-
-#include <unistd.h>
 
 namespace kestrune::test
 {
@@ -15,79 +13,39 @@ namespace kestrune::test
     without its lock service: a FUSE file system (Settings/Process/
     LocklessFileSystem.cpp) over a folder of the test's home, mounted in a mount
     namespace of its own by its server, and reached through that process's view
-    of the file system (/proc/<pid>/root), as SmallDisk does. The mount goes with
-    the server, which dies with this thread. Mounting needs root and /dev/fuse;
-    where it cannot be done, getProblem() says why and getFolder() is empty. */
+    of the file system (/proc/<pid>/root): a PrivateMount. The server prints its
+    process id once it has mounted. Mounting needs root and /dev/fuse; where it
+    cannot be done, getProblem() says why and getFolder() is empty. */
 class LocklessFolder
 {
 public:
     LocklessFolder (const juce::File& server, int lockError)
+        : place (makePlace()),
+          lockless ({ server.getFullPathName(), place.getChildFile ("backing").getFullPathName(),
+                      place.getChildFile ("mounted").getFullPathName(), juce::String (lockError) },
+                    place.getChildFile ("mounted"), "a file system without locks")
     {
-        if (::geteuid() != 0)
-        {
-            problem = "mounting a file system needs root";
-            return;
-        }
-
-        const auto place = getTestHome().getChildFile ("lockless").getNonexistentChildFile ("folder", {}, false);
-        const auto backing = place.getChildFile ("backing"), mountPoint = place.getChildFile ("mounted");
-        backing.createDirectory();
-        mountPoint.createDirectory();
-
-        const juce::StringArray command { "/usr/bin/unshare", "-m", "--propagation", "private",
-                                          "/usr/bin/setpriv", "--pdeathsig", "KILL", server.getFullPathName(),
-                                          backing.getFullPathName(), mountPoint.getFullPathName(), juce::String (lockError) };
-
-        if (! holder.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        {
-            problem = "could not start unshare";
-            return;
-        }
-
-        const auto firstLine = readLine();
-        const auto pid = firstLine.getIntValue();
-
-        if (! firstLine.containsOnly ("0123456789") || pid <= 0)
-        {
-            problem = "could not mount a file system without locks: " + firstLine + holder.readAllProcessOutput();
-            holder.kill();
-            return;
-        }
-
-        folder = juce::File ("/proc/" + juce::String (pid) + "/root" + mountPoint.getFullPathName());
     }
 
-    ~LocklessFolder()
-    {
-        if (holder.isRunning())
-        {
-            holder.kill();
-            holder.waitForProcessToFinish (60000);
-        }
-    }
-
-    bool isMounted() const { return folder != juce::File(); }
+    bool isMounted() const { return lockless.isMounted(); }
 
     /** The mounted folder; juce::File() when it could not be mounted. */
-    juce::File getFolder() const { return folder; }
+    juce::File getFolder() const { return lockless.getFolder(); }
 
-    juce::String getProblem() const { return problem; }
+    juce::String getProblem() const { return lockless.getProblem(); }
 
 private:
-    juce::String readLine()
+    // The folder the server passes everything through to, and the one it mounts on.
+    static juce::File makePlace()
     {
-        juce::String line;
-        char c = 0;
-
-        while (holder.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += juce::String::charToString (c);
-
-        return line;
+        const auto place = PrivateMount::makeMountPoint ("lockless", "folder");
+        place.getChildFile ("backing").createDirectory();
+        place.getChildFile ("mounted").createDirectory();
+        return place;
     }
 
-    juce::ChildProcess holder;
-    juce::File folder;
-    juce::String problem;
+    const juce::File place;
+    PrivateMount lockless;
 };
 
 } // namespace kestrune::test
