@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -143,11 +144,53 @@ namespace
         return ::fstat (folder, &status) == 0 && status.st_uid == ::geteuid();
     }
 
+    /** Instances that replace the lock file take turns, each looking again at
+        what stands there once it has its turn: between a look and a rename,
+        another could have put its own new lock file there and locked it, and a
+        rename over that would leave two instances each holding a lock. Only a
+        replacement takes the turn, so it is never held for long. Where the file
+        system has no such locks, the second look alone is left. */
+    class ReplacersTurn
+    {
+    public:
+        ReplacersTurn (int folder, Clock::time_point deadline)
+            : descriptor (::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        {
+            while (descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+            {
+                if (errno != EWOULDBLOCK && errno != EINTR)
+                    return;
+
+                if (Clock::now() >= deadline)
+                {
+                    busy = true;
+                    return;
+                }
+
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        }
+
+        ~ReplacersTurn()
+        {
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+        /** Another instance took its turn for longer than the wait. */
+        bool isBusy() const noexcept { return busy; }
+
+    private:
+        const int descriptor;
+        bool busy = false;
+    };
+
     /** Puts a new lock file where something else stands, never opening or
         following what stood there. True when the name is free or names a new
         lock file now (maybe another instance's; note then says what was
         replaced when this one did it); problem says why not. */
-    bool putNewLockFile (int folder, const juce::File& lockFile, const Found& found, juce::String& note, juce::String& problem)
+    bool putNewLockFile (int folder, const juce::File& lockFile, const Found& found, Clock::time_point deadline,
+                         juce::String& note, juce::String& problem)
     {
         const auto name = lockFile.getFileName().toStdString();
         const auto what = kindOf (found.status);
@@ -163,6 +206,14 @@ namespace
             problem = "its lock file " + lockFile.getFullPathName() + " is " + what + " in a folder of another user";
             return false;
         }
+
+        const ReplacersTurn turn (folder, deadline);
+        struct stat now {};
+
+        // Another instance replaced it meanwhile, and may hold that lock; or
+        // another took its turn too long, and the lock is tried again.
+        if (turn.isBusy() || ::fstatat (folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || ! isSameFile (now, found.status))
+            return true;
 
         // A file cannot be renamed over a folder; an empty one goes, never
         // anything the user keeps in it.
@@ -189,15 +240,6 @@ namespace
             problem = "its lock file " + lockFile.getFullPathName() + " is " + what + ", and no new one could be made ("
                       + juce::String (std::strerror (error)) + ")";
             return false;
-        }
-
-        // Another instance may have replaced it meanwhile, and may hold that lock.
-        struct stat now {};
-
-        if (::fstatat (folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || ! isSameFile (now, found.status))
-        {
-            ::unlinkat (folder, newName.c_str(), 0);
-            return true;
         }
 
         if (::renameat (folder, newName.c_str(), folder, name.c_str()) == 0)
@@ -299,7 +341,7 @@ namespace
 
             if (found.what == Found::What::inTheWay)
             {
-                taken.unavailable = ! putNewLockFile (folder, lockFile, found, taken.note, taken.problem);
+                taken.unavailable = ! putNewLockFile (folder, lockFile, found, deadline, taken.note, taken.problem);
 
                 if (taken.unavailable)
                     return taken;
