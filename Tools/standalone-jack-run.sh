@@ -61,18 +61,61 @@ wait_for "jack_bounded 0 jack_lsp | grep -q '^Vorle:in_2'"
 jack_bounded 0 jack_connect jack_simple_client:output1 Vorle:in_1 || fail "could not connect the tone"
 jack_bounded 0 jack_connect jack_simple_client:output2 Vorle:in_2 || fail "could not connect the tone"
 
-# A busy machine can miss the server's deadline (an xrun); the dropped cycle
-# would break the recording's period, so such a recording is made again.
+# The loop's length at the server's rate, as the application resamples it.
+file_rate=$(soxi -r "$loop")
+file_length=$(soxi -s "$loop")
+
+# Checks one recording: left equals right, it is loud, and it repeats with the
+# resampled loop's period, which neither a tone on the input nor a gap would.
+is_demo_loop () {
+    /usr/bin/python3 - "$work/$1.wav" "$file_rate" "$file_length" "$rate" <<'EOF'
+import struct, sys, wave
+
+path, file_rate, file_length, rate = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+period = int(file_length / (file_rate / rate))
+
+with wave.open(path) as w:
+    assert w.getnchannels() == 2 and w.getsampwidth() == 4, path
+    frames = w.getnframes()
+    data = struct.unpack("<%di" % (2 * frames), w.readframes(frames))
+
+left = [v / 2147483648.0 for v in data[0::2]]
+right = [v / 2147483648.0 for v in data[1::2]]
+name = path.rsplit("/", 1)[-1]
+
+# The first blocks after a connection may still be arriving: skip a little.
+start = int(0.2 * rate)
+compared = len(left) - start - period
+assert compared > int(0.3 * rate), "%s: %d frames, too short to hold a period of %d" % (name, len(left), period)
+
+loudest = max(abs(v) for v in left[start:])
+assert loudest > 0.05, "%s: silent (peak %f)" % (name, loudest)
+
+stereo_difference = max(abs(l - r) for l, r in zip(left, right))
+assert stereo_difference == 0.0, "%s: left and right differ by %g" % (name, stereo_difference)
+
+repeat_difference = max(abs(left[i] - left[i + period]) for i in range(start, start + compared))
+assert repeat_difference < 1e-3, "%s: not periodic with %d samples (difference %g)" % (name, period, repeat_difference)
+
+print("%s: %d frames, peak %.3f, left = right, repeats every %d samples (difference %.2g)"
+      % (name, len(left), loudest, period, repeat_difference))
+EOF
+}
+
+# A busy machine can miss the server's deadline (an xrun). Most leave the
+# recording whole; one that drops a cycle breaks its period. So a recording that
+# is not the demo loop is made again only if the server saw an xrun during it.
 record () {
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         local xruns
         xruns=$(grep -c XRun "$work/jackd.log" || true)
         jack_bounded "$seconds" jack_rec -f "$work/$1.wav" -d "$seconds" -b 32 Vorle:out_1 Vorle:out_2 > "$work/rec-$1.log" 2>&1 \
             || fail "the recording '$1' failed"
-        [ "$(grep -c XRun "$work/jackd.log" || true)" -eq "$xruns" ] && return 0
-        echo "an xrun during the recording '$1': recording again"
+        is_demo_loop "$1" && return 0
+        [ "$(grep -c XRun "$work/jackd.log" || true)" -eq "$xruns" ] && fail "the recording '$1' is not the demo loop"
+        echo "an xrun broke the recording '$1': recording again"
     done
-    fail "every recording '$1' had an xrun: the machine is too busy for real time"
+    fail "an xrun broke every recording '$1': the machine is too busy for real time"
 }
 
 record before
@@ -80,46 +123,6 @@ jack_bounded 0 jack_bufsize 2048 > /dev/null || fail "could not change the buffe
 record after
 
 kill -0 "$app_pid" 2>/dev/null || fail "the application ended by itself"
-
-# The loop's length at the server's rate, as the application resamples it.
-file_rate=$(soxi -r "$loop")
-file_length=$(soxi -s "$loop")
-
-/usr/bin/python3 - "$work/before.wav" "$work/after.wav" "$file_rate" "$file_length" "$rate" <<'EOF' || fail "the recordings are not the demo loop"
-import struct, sys, wave
-
-file_rate, file_length, rate = float(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
-period = int(file_length / (file_rate / rate))
-
-for path in sys.argv[1:3]:
-    with wave.open(path) as w:
-        assert w.getnchannels() == 2 and w.getsampwidth() == 4, path
-        frames = w.getnframes()
-        data = struct.unpack("<%di" % (2 * frames), w.readframes(frames))
-
-    left = [v / 2147483648.0 for v in data[0::2]]
-    right = [v / 2147483648.0 for v in data[1::2]]
-    name = path.rsplit("/", 1)[-1]
-
-    # The first blocks after a connection may still be arriving: skip a little.
-    start = int(0.2 * rate)
-    compared = len(left) - start - period
-    assert compared > int(0.3 * rate), "%s: %d frames, too short to hold a period of %d" % (name, len(left), period)
-
-    loudest = max(abs(v) for v in left[start:])
-    assert loudest > 0.05, "%s: silent (peak %f)" % (name, loudest)
-
-    stereo_difference = max(abs(l - r) for l, r in zip(left, right))
-    assert stereo_difference == 0.0, "%s: left and right differ by %g" % (name, stereo_difference)
-
-    # The loop repeats with its resampled length; a tone on the input, or a gap,
-    # would leave a difference.
-    repeat_difference = max(abs(left[i] - left[i + period]) for i in range(start, start + compared))
-    assert repeat_difference < 1e-3, "%s: not periodic with %d samples (difference %g)" % (name, period, repeat_difference)
-
-    print("%s: %d frames, peak %.3f, left = right, repeats every %d samples (difference %.2g)"
-          % (name, len(left), loudest, period, repeat_difference))
-EOF
 
 # An orderly quit, as Ctrl+C at the terminal.
 kill -INT "$app_pid"
